@@ -1,0 +1,31 @@
+# skt_module(NAME DEPS ...): one static library skt_NAME from NAME/*.cpp; the
+# platform module takes its OS side from platform/win32 or platform/posix.
+function(skt_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${name}/*.cpp")
+  if(name STREQUAL "platform")
+    if(WIN32)
+      file(GLOB os CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/platform/win32/*.cpp")
+    else()
+      file(GLOB os CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/platform/posix/*.cpp")
+    endif()
+    list(APPEND srcs ${os})
+  endif()
+  if(srcs)
+    add_library(skt_${name} STATIC ${srcs})
+    target_link_libraries(skt_${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(skt_${name} INTERFACE)
+    target_link_libraries(skt_${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# skt_test(NAME SOURCES... LIBS ...): one GoogleTest executable, registered with
+# ctest as one test per executable (cheap under wine, where each start costs).
+function(skt_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SKT_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

@@ -1,0 +1,115 @@
+#include "common/log.h"
+
+#include "common/exceptions.h"
+#include "common/clock.h"
+#include "common/time.h"
+#include "common/version.h"
+#include "platform/platform.h"
+
+#include <mutex>
+
+namespace skt {
+namespace {
+
+std::mutex g_logMutex;
+platform::FileHandle g_logFile;  // open from lf_openLogFile until lf_closeLogFile
+
+// Text-mode line ends written explicitly, so both builds write the same bytes.
+void lf_appendWithCrLf(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+}
+
+void lf_writeLine(std::string_view prefix, std::string_view text) {
+    std::string line;
+    line.reserve(prefix.size() + text.size() + 8);
+    line += prefix;
+    lf_appendWithCrLf(line, text);
+    line += "\r\n";
+    std::lock_guard lock(g_logMutex);
+    if (!g_logFile) return;
+    std::fwrite(line.data(), 1, line.size(), g_logFile.get());
+    std::fflush(g_logFile.get());
+}
+
+std::filesystem::path lf_generationName(const std::string& utf8, std::size_t dot, const char* insert) {
+    std::string name = utf8;
+    name.insert(dot, insert);
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
+void gf_backupFile(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    const std::string utf8(u8.begin(), u8.end());
+    const auto dot = utf8.rfind('.');
+    if (dot == std::string::npos) return;
+    const auto first = lf_generationName(utf8, dot, "0");
+    const auto second = lf_generationName(utf8, dot, "00");
+    namespace fs = std::filesystem;
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        if (!platform::copyFileOver(from, to)) {
+            throw fs::filesystem_error("copy_file", from, to,
+                                       std::error_code(platform::lastError(), std::system_category()));
+        }
+    };
+    if (fs::exists(first)) copy(first, second);
+    if (fs::exists(path)) copy(path, first);
+}
+
+void lf_openLogFile(const std::filesystem::path& path) {
+    gf_backupFile(path);
+    auto file = platform::openFile(path, "wb");
+    if (!file) {
+        const std::u8string u8 = path.u8string();
+        throw SysErrorException(40, "Failed to write file " + std::string(u8.begin(), u8.end()));
+    }
+    {
+        std::lock_guard lock(g_logMutex);
+        g_logFile = std::move(file);
+    }
+    gf_log("{} (utc) {} version {} for {}", gf_utcTimeText(gf_pcClockSeconds()), kProgramName,
+           g_programVersion.toText(), "MSFS 2020/2024");
+}
+
+void lf_closeLogFile() {
+    gf_logString(gf_utcTimeText(gf_pcClockSeconds()));
+    std::lock_guard lock(g_logMutex);
+    g_logFile.reset();
+}
+
+bool gf_logIsOpen() {
+    std::lock_guard lock(g_logMutex);
+    return static_cast<bool>(g_logFile);
+}
+
+void gf_logLine(const char* text, std::size_t length) { lf_writeLine({}, std::string_view(text, length)); }
+void gf_logString(std::string_view text) { lf_writeLine({}, text); }
+void gf_logMarked(std::string_view text) { lf_writeLine("===> ", text); }
+void gf_logIndented(std::string_view text) { lf_writeLine("          ", text); }
+
+std::string gf_bannerLine(int width, int extra, bool leadingLineEnd, bool trailingLineEnd,
+                          std::string_view title) {
+    int n = width + extra;
+    if (n % 2 != 0) ++n;
+    std::string line = leadingLineEnd ? "\n" : "";
+    if (title.empty()) {
+        line.append(static_cast<std::size_t>(std::max(n, 0)), '*');
+    } else if (n <= static_cast<int>(title.size()) + 2) {
+        line += title;
+    } else {
+        const auto side = static_cast<std::size_t>(n / 2 - 1);
+        line.append(side, '*');
+        line += ' ';
+        line += title;
+        line += ' ';
+        line.append(side, '*');
+    }
+    if (trailingLineEnd) line += '\n';
+    return line;
+}
+
+}  // namespace skt

@@ -1,0 +1,64 @@
+#include "common/report.h"
+
+#include "common/exceptions.h"
+#include "common/log.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+namespace skt {
+namespace {
+
+std::mutex g_hooksMutex;
+ErrorReportHooks g_hooks;
+
+ErrorReportHooks lf_hooks() {
+    std::lock_guard lock(g_hooksMutex);
+    return g_hooks;
+}
+
+void lf_show(const ErrorReportHooks& hooks, const std::string& text) {
+    if (hooks.showError) {
+        hooks.showError(text);
+    } else {
+        gf_log("Error {}", text);
+    }
+}
+
+}  // namespace
+
+void gf_setErrorReportHooks(ErrorReportHooks hooks) {
+    std::lock_guard lock(g_hooksMutex);
+    g_hooks = std::move(hooks);
+}
+
+void lf_reportException(std::string_view routine) noexcept {
+    const auto hooks = lf_hooks();
+    bool stop = false;
+    try {
+        try {
+            throw;
+        } catch (const UserErrorException& e) {
+            lf_show(hooks, e.what());
+        } catch (const fmt::format_error& e) {
+            lf_show(hooks, std::string("Format error: ") + e.what());
+        } catch (const std::exception& e) {
+            lf_show(hooks, fmt::format("{}: {}", routine, e.what()));
+            stop = true;
+        } catch (...) {
+            lf_show(hooks, "Unknown exception");
+        }
+        if (stop) {
+            if (hooks.requestSystemErrorStop) {
+                hooks.requestSystemErrorStop();
+            } else {
+                gf_logMarked("SYSTEM ERROR stop requested before the stop door exists");
+            }
+        }
+    } catch (...) {
+        // Reporting must never throw out of a thread's top.
+    }
+}
+
+}  // namespace skt

@@ -1,0 +1,23 @@
+#pragma once
+// What the top of a thread does with an exception it did not expect. The
+// window's error line and the stop door are not part of common/: the shell
+// installs them at start-up; until then errors only reach the log.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace skt {
+
+struct ErrorReportHooks {
+    std::function<void(const std::string&)> showError;  // the window's error line
+    std::function<void()> requestSystemErrorStop;       // a SYSTEM_ERROR stop, no delay
+};
+void gf_setErrorReportHooks(ErrorReportHooks hooks);
+
+// Call only inside a catch (...) handler: re-raises the current exception and
+// shows it. User errors and formatting errors only show; other standard
+// errors show "{routine}: {text}" and request a SYSTEM_ERROR stop; anything
+// else shows "Unknown exception".
+void lf_reportException(std::string_view routine) noexcept;
+
+}  // namespace skt

@@ -1,0 +1,3 @@
+#include "shell/process.h"
+
+int main() { return skt::gf_runProcess(); }

@@ -1,0 +1,3 @@
+#pragma once
+#define IDI_SKYTENDER 100
+#define IDS_APP_TITLE 101
