@@ -2,6 +2,7 @@
 
 #include "common/exceptions.h"
 #include "common/log.h"
+#include "common/stop_door.h"
 
 #include <fmt/format.h>
 
@@ -49,13 +50,7 @@ void lf_reportException(std::string_view routine) noexcept {
         } catch (...) {
             lf_show(hooks, "Unknown exception");
         }
-        if (stop) {
-            if (hooks.requestSystemErrorStop) {
-                hooks.requestSystemErrorStop();
-            } else {
-                gf_logMarked("SYSTEM ERROR stop requested before the stop door exists");
-            }
-        }
+        if (stop) gf_requestStop(ExitReason::SYSTEM_ERROR, 0);
     } catch (...) {
         // Reporting must never throw out of a thread's top.
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the top of a thread does with an exception it did not expect. The
-// window's error line and the stop door are not part of common/: the shell
-// installs them at start-up; until then errors only reach the log.
+// window's error line is not part of common/: the shell installs it at
+// start-up; until then errors only reach the log.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,7 +10,6 @@ namespace skt {
 
 struct ErrorReportHooks {
     std::function<void(const std::string&)> showError;  // the window's error line
-    std::function<void()> requestSystemErrorStop;       // a SYSTEM_ERROR stop, no delay
 };
 void gf_setErrorReportHooks(ErrorReportHooks hooks);
 

@@ -1,0 +1,52 @@
+#include "common/stop_door.h"
+
+#include "common/log.h"
+
+#include <mutex>
+
+namespace skt {
+
+std::atomic<bool> g_stopRequested{false};
+std::atomic<bool> g_userClosed{false};
+std::atomic<int> g_exitReason{0};
+std::atomic<bool> g_restartPending{false};
+std::atomic<bool> g_readerError{false};
+
+namespace {
+std::mutex g_starterMutex;
+std::function<void(ExitReason, int)> g_exitStarter;
+}  // namespace
+
+std::string_view gf_exitReasonName(ExitReason reason) {
+    switch (reason) {
+        case ExitReason::NOT_YET_SET: return "NOT_YET_SET";
+        case ExitReason::SIM_WAS_CLOSED: return "SIM WAS CLOSED";
+        case ExitReason::RESTART: return "RESTART";
+        case ExitReason::RESTART_IPP: return "RESTART_IPP";
+        case ExitReason::USER_CLOSED_SIM: return "USER CLOSED SIM";
+        case ExitReason::SYSTEM_ERROR: return "SYSTEM ERROR";
+    }
+    return "NOT_YET_SET";
+}
+
+void gf_setExitStarter(std::function<void(ExitReason, int)> starter) {
+    std::lock_guard lock(g_starterMutex);
+    g_exitStarter = std::move(starter);
+}
+
+void gf_requestStop(ExitReason reason, int delaySeconds) {
+    if (g_stopRequested.exchange(true)) return;
+    g_exitReason = static_cast<int>(reason);
+    std::function<void(ExitReason, int)> starter;
+    {
+        std::lock_guard lock(g_starterMutex);
+        starter = g_exitStarter;
+    }
+    if (starter) {
+        starter(reason, delaySeconds);
+    } else {
+        gf_log("stop requested: {}", gf_exitReasonName(reason));
+    }
+}
+
+}  // namespace skt
