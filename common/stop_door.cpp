@@ -34,6 +34,11 @@ void gf_setExitStarter(std::function<void(ExitReason, int)> starter) {
     g_exitStarter = std::move(starter);
 }
 
+void gf_readerStopped(bool trafficReader, const std::string& errorText) {
+    gf_log("The {} has stopped with an error: {}", trafficReader ? "TrafficReader " : "WeatherReader", errorText);
+    g_readerError = true;
+}
+
 void gf_requestStop(ExitReason reason, int delaySeconds) {
     if (g_stopRequested.exchange(true)) return;
     g_exitReason = static_cast<int>(reason);

@@ -4,6 +4,7 @@
 // installed by the shell (gf_setExitStarter).
 #include <atomic>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace skt {
@@ -33,6 +34,10 @@ inline bool gf_stopping() { return g_stopRequested.load() || g_userClosed.load()
 // Lets one request per stop through (one exchange on g_stopRequested), stores
 // the reason and starts the exit sequence with the delay. The caller never waits.
 void gf_requestStop(ExitReason reason, int delaySeconds);
+
+// Called by a reader thread that ends with an error: shows and logs it and
+// raises g_readerError; the stop follows from the service runner or the main loop.
+void gf_readerStopped(bool trafficReader, const std::string& errorText);
 
 // Installs what gf_requestStop starts (the shell's exit thread). Tests install
 // a recorder; without one a request is only logged.
