@@ -35,9 +35,9 @@ void gf_setErrorReportHooks(ErrorReportHooks hooks) {
 }
 
 void lf_reportException(std::string_view routine) noexcept {
-    const auto hooks = lf_hooks();
     bool stop = false;
     try {
+        const auto hooks = lf_hooks();
         try {
             throw;
         } catch (const UserErrorException& e) {
@@ -45,14 +45,20 @@ void lf_reportException(std::string_view routine) noexcept {
         } catch (const fmt::format_error& e) {
             lf_show(hooks, std::string("Format error: ") + e.what());
         } catch (const std::exception& e) {
-            lf_show(hooks, fmt::format("{}: {}", routine, e.what()));
+            // Decided before showing: an error line that fails must not keep
+            // an unexpected error from ending the run.
             stop = true;
+            lf_show(hooks, fmt::format("{}: {}", routine, e.what()));
         } catch (...) {
             lf_show(hooks, "Unknown exception");
         }
-        if (stop) gf_requestStop(ExitReason::SYSTEM_ERROR, 0);
     } catch (...) {
         // Reporting must never throw out of a thread's top.
+    }
+    if (!stop) return;
+    try {
+        gf_requestStop(ExitReason::SYSTEM_ERROR, 0);
+    } catch (...) {
     }
 }
 

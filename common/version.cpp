@@ -16,7 +16,11 @@ namespace {
 int lf_versionField(const nlohmann::json& object, const char* key) {
     const auto& value = object.at(key);
     double number = 0;
-    if (value.is_number_integer()) {
+    if (value.is_number_unsigned()) {
+        // Read as unsigned: a value above the signed 64-bit range would wrap.
+        const auto u = value.get<unsigned long long>();
+        number = u > static_cast<unsigned long long>(INT_MAX) ? INFINITY : static_cast<double>(u);
+    } else if (value.is_number_integer()) {
         number = static_cast<double>(value.get<long long>());
     } else if (value.is_number_float()) {
         number = std::trunc(value.get<double>());
