@@ -17,6 +17,8 @@ namespace skt::platform {
 // error is the Win32 error code (1113 ERROR_NO_UNICODE_TRANSLATION for invalid
 // input) in both builds; the native build uses a strict codec of its own.
 inline constexpr int kErrorNoUnicodeTranslation = 1113;
+inline constexpr int kErrorInvalidParameter = 87;      // empty or over-long input
+inline constexpr int kErrorInsufficientBuffer = 122;   // out too small for the result
 
 struct CodecStep {
     int length = 0;  // code units (or bytes) needed or written; 0 on failure

@@ -1,0 +1,14 @@
+#pragma once
+// One running program per user log-on. Windows: the named mutex
+// "Local\<name>" (its handle is never closed). Native: an exclusive lock on
+// "<name>.lock" in the runtime folder ($XDG_RUNTIME_DIR, else the temporary
+// folder), held by an open descriptor for the life of the process.
+#include <string_view>
+
+namespace skt::platform {
+
+// true when this process is now the one instance of that name; false when
+// another instance holds it (or the guard cannot be made, natively).
+bool acquireSingleInstance(std::string_view name);
+
+}  // namespace skt::platform

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Starts skytender.exe under wine on a virtual display, checks pixels that the
+# window's layout fixes on a screenshot (saved as skytender-window.png in the
+# work folder), checks that a second start returns -1 without touching the
+# first one's Log.txt, and that closing the window ends the program with 0 and
+# a log with its header and closing time line.
+# Usage: window_wine_test.sh <skytender.exe> <work folder> <scripts/lib/wine-env.sh>
+set -u
+exe=$(realpath "$1")
+work=$2
+source "$3"
+# A prefix of its own: the program writes parameters.xml into the roaming
+# application data, which must not touch the prefix the test programs share.
+export WINEPREFIX="$work/wine-prefix"
+mkdir -p "$work/run"
+cd "$work/run" || exit 1
+rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
+skt_start_xvfb
+
+fail() {
+  echo "FAIL: $*"
+  [[ -n "${first:-}" ]] && kill "$first" 2>/dev/null
+  wineserver -k 2>/dev/null
+  exit 1
+}
+
+wine "$exe" &
+first=$!
+for _ in $(seq 120); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"Skytender"' && break
+  sleep 0.5
+done
+xwininfo -root -tree | grep -q '"Skytender"' || fail "no window named Skytender"
+sleep 2  # let the first paint finish
+
+log_before=$(md5sum Log.txt | cut -d' ' -f1)
+wine "$exe"
+second=$?
+[[ $second -eq 255 ]] || fail "second start returned $second, expected -1 (255)"
+[[ "$(md5sum Log.txt | cut -d' ' -f1)" == "$log_before" ]] || fail "second start changed Log.txt"
+
+xwd -root -silent > "$work/screen.xwd" || fail "xwd"
+convert "$work/screen.xwd" "$work/skytender-window.png" || fail "convert png"
+convert "$work/screen.xwd" -depth 8 "ppm:$work/screen.ppm" || fail "convert ppm"
+python3 - "$work/screen.ppm" <<'PY' || fail "pixel checks"
+import sys
+data = open(sys.argv[1], 'rb').read()
+# P6 header: magic, width, height, maxval, then RGB bytes.
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos+1].isspace(): pos += 1
+    if data[pos:pos+1] == b'#':
+        while data[pos:pos+1] != b'\n': pos += 1
+        continue
+    start = pos
+    while not data[pos:pos+1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pos += 1
+width, height = int(fields[1]), int(fields[2])
+pixels = data[pos:]
+def at(x, y):
+    i = (y * width + x) * 3
+    return tuple(pixels[i:i+3])
+LIGHT_BLUE, BLACK, WHITE, RED, LIME = (153, 204, 255), (0, 0, 0), (255, 255, 255), (255, 0, 0), (50, 205, 50)
+# The client area's origin: the first light-blue row is y 112 of the client.
+origin = None
+for y in range(height):
+    row = pixels[y * width * 3:(y + 1) * width * 3]
+    i = row.find(bytes(LIGHT_BLUE))
+    while i >= 0 and i % 3 != 0:
+        i = row.find(bytes(LIGHT_BLUE), i + 1)
+    if i >= 0:
+        origin = (i // 3, y - 112)
+        break
+if origin is None:
+    sys.exit("no light-blue controls band on the screen")
+ox, oy = origin
+checks = [
+    ((10, 5), BLACK, "title band"),
+    ((10, 28), WHITE, "separator below the title"),
+    ((10, 60), BLACK, "status band"),
+    ((400, 40), RED, "Sim light, not connected"),
+    ((440, 40), BLACK, "RT light, off"),
+    ((10, 113), WHITE, "separator below the status"),
+    ((300, 130), LIGHT_BLUE, "controls band"),
+    ((100, 140), BLACK, "first rule"),
+    ((642, 200), BLACK, "vertical rule"),
+    ((10, 392), WHITE, "separator above the parking band"),
+    ((300, 420), BLACK, "parking band, empty"),
+    ((800, 468), LIME, "message band"),
+]
+bad = 0
+for (x, y), want, what in checks:
+    got = at(ox + x, oy + y)
+    if got != want:
+        print(f"{what}: pixel ({x}, {y}) is {got}, expected {want}")
+        bad += 1
+print(f"client origin on the screen: {origin}; {len(checks) - bad} of {len(checks)} pixels as laid out")
+sys.exit(1 if bad else 0)
+PY
+
+wine taskkill /im skytender.exe >/dev/null 2>&1  # WM_CLOSE to its windows
+for _ in $(seq 60); do
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$first" 2>/dev/null && fail "the program did not end after its window was closed"
+wait "$first"
+code=$?
+first=
+[[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
+head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
+tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$' ||
+  fail "Log.txt does not end with the closing time line"
+wineserver -k 2>/dev/null
+echo "PASS: screenshot in $work/skytender-window.png"
