@@ -112,5 +112,27 @@ first=
 head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
 tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$' ||
   fail "Log.txt does not end with the closing time line"
+
+# A second run in the same folder keeps the first run's log as Log0.txt; both
+# logs end their lines with CR LF.
+first_log=$(md5sum Log.txt | cut -d' ' -f1)
+wine "$exe" &
+first=$!
+for _ in $(seq 120); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"Skytender"' && break
+  sleep 0.5
+done
+wine taskkill /im skytender.exe >/dev/null 2>&1
+for _ in $(seq 60); do
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.5
+done
+wait "$first" || fail "second run did not end with 0"
+first=
+[[ -f Log0.txt && "$(md5sum Log0.txt | cut -d' ' -f1)" == "$first_log" ]] || fail "Log0.txt is not the first run's log"
+for f in Log.txt Log0.txt; do
+  head -n1 "$f" | grep -q '(utc) Skytender version 10.9.3 for MSFS 2020/2024'$'\r''$' || fail "$f: header line without CR LF"
+  [[ $(grep -c $'\r$' "$f") -eq $(wc -l < "$f") ]] || fail "$f: a line without CR LF"
+done
 wineserver -k 2>/dev/null
 echo "PASS: screenshot in $work/skytender-window.png"
