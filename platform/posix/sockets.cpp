@@ -1,0 +1,212 @@
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace skt::platform {
+namespace {
+
+// The calling thread's last socket error, already a Winsock code.
+thread_local int t_lastSocketError = 0;
+
+int lf_winsockCode(int error) {
+    switch (error) {
+        case EINTR: return 10004;
+        case EBADF: return 10009;
+        case EACCES: return 10013;
+        case EFAULT: return 10014;
+        case EINVAL: return 10022;
+        case EMFILE: return 10024;
+        case EWOULDBLOCK: return 10035;
+        case EINPROGRESS: return 10036;
+        case EALREADY: return 10037;
+        case ENOTSOCK: return 10038;
+        case EDESTADDRREQ: return 10039;
+        case EMSGSIZE: return 10040;
+        case EPROTOTYPE: return 10041;
+        case ENOPROTOOPT: return 10042;
+        case EPROTONOSUPPORT: return 10043;
+        case ESOCKTNOSUPPORT: return 10044;
+        case EOPNOTSUPP: return 10045;
+        case EPFNOSUPPORT: return 10046;
+        case EAFNOSUPPORT: return 10047;
+        case EADDRINUSE: return 10048;
+        case EADDRNOTAVAIL: return 10049;
+        case ENETDOWN: return 10050;
+        case ENETUNREACH: return 10051;
+        case ENETRESET: return 10052;
+        case ECONNABORTED: return 10053;
+        case ECONNRESET: return 10054;
+        case ENOBUFS: return 10055;
+        case EISCONN: return 10056;
+        case ENOTCONN: return 10057;
+        case ESHUTDOWN: return 10058;
+        case ETOOMANYREFS: return 10059;
+        case ETIMEDOUT: return 10060;
+        case ECONNREFUSED: return 10061;
+        case ELOOP: return 10062;
+        case ENAMETOOLONG: return 10063;
+        case EHOSTDOWN: return 10064;
+        case EHOSTUNREACH: return 10065;
+        case ENOTEMPTY: return 10066;
+        case EUSERS: return 10068;
+        case EDQUOT: return 10069;
+        case ESTALE: return 10070;
+        case EREMOTE: return 10071;
+        default: return error;
+    }
+}
+
+void lf_noteError() { t_lastSocketError = lf_winsockCode(errno); }
+
+int lf_fd(SocketHandle socket) { return static_cast<int>(socket); }
+
+sockaddr_in lf_address(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(address);
+    return a;
+}
+
+SocketHandle lf_open(int type, int protocol) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) {
+        lf_noteError();
+        return kNoSocket;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int socketsStartup() { return 0; }
+void socketsCleanup() {}
+
+SocketHandle openUdpSocket() { return lf_open(SOCK_DGRAM, IPPROTO_UDP); }
+SocketHandle openTcpSocket() { return lf_open(SOCK_STREAM, IPPROTO_TCP); }
+
+bool bindSocket(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+    const auto a = lf_address(loopbackOnly ? kLoopbackAddress : INADDR_ANY, port);
+    if (::bind(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        lf_noteError();
+        return false;
+    }
+    return true;
+}
+
+std::uint16_t localPort(SocketHandle socket) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(lf_fd(socket), reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        lf_noteError();
+        return 0;
+    }
+    return ntohs(a.sin_port);
+}
+
+int receiveFrom(SocketHandle socket, char* buffer, int size, std::uint32_t* senderAddress,
+                std::uint16_t* senderPort) {
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    // MSG_TRUNC reports a longer datagram's real length; it is then given as
+    // size, as Windows does through WSAEMSGSIZE.
+    const auto n = ::recvfrom(lf_fd(socket), buffer, static_cast<std::size_t>(size), MSG_TRUNC,
+                              reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) {
+        lf_noteError();
+        return -1;
+    }
+    if (senderAddress) *senderAddress = ntohl(from.sin_addr.s_addr);
+    if (senderPort) *senderPort = ntohs(from.sin_port);
+    return n > size ? size : static_cast<int>(n);
+}
+
+bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, std::uint16_t port) {
+    const auto a = lf_address(address, port);
+    const auto n = ::sendto(lf_fd(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (n < 0) {
+        lf_noteError();
+        return false;
+    }
+    return static_cast<std::size_t>(n) == bytes.size();
+}
+
+bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+    const int one = 1;
+    if (::setsockopt(lf_fd(socket), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+        lf_noteError();
+        return false;
+    }
+    if (!bindSocket(socket, loopbackOnly, port)) return false;
+    if (::listen(lf_fd(socket), SOMAXCONN) != 0) {
+        lf_noteError();
+        return false;
+    }
+    return true;
+}
+
+SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const int fd = ::accept4(lf_fd(listening), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+    if (fd < 0) {
+        lf_noteError();
+        return kNoSocket;
+    }
+    if (peerAddress) *peerAddress = ntohl(from.sin_addr.s_addr);
+    return fd;
+}
+
+bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    const auto a = lf_address(address, port);
+    if (::connect(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        lf_noteError();
+        return false;
+    }
+    return true;
+}
+
+bool setNoDelay(SocketHandle socket) {
+    const int one = 1;
+    if (::setsockopt(lf_fd(socket), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
+        lf_noteError();
+        return false;
+    }
+    return true;
+}
+
+int receiveSome(SocketHandle socket, char* buffer, int size) {
+    const auto n = ::recv(lf_fd(socket), buffer, static_cast<std::size_t>(size), 0);
+    if (n < 0) {
+        lf_noteError();
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+bool sendAll(SocketHandle socket, std::string_view bytes) {
+    const auto n = ::send(lf_fd(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+        lf_noteError();
+        return false;
+    }
+    return static_cast<std::size_t>(n) == bytes.size();
+}
+
+void closeSocket(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    // close() alone does not wake a receive or accept blocked in another
+    // thread on Linux; shutdown() does.
+    ::shutdown(lf_fd(socket), SHUT_RDWR);
+    ::close(lf_fd(socket));
+}
+
+int lastSocketError() { return t_lastSocketError; }
+
+}  // namespace skt::platform

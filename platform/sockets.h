@@ -1,0 +1,62 @@
+#pragma once
+// IPv4 sockets for the RealTraffic streams: UDP datagrams in, and the TCP link.
+// Winsock 2 in the Windows build, BSD sockets natively. Error codes are the
+// Winsock codes in both builds (errno is mapped), so that gf_winsockErrorText
+// gives the same texts.
+#include <cstdint>
+#include <string_view>
+
+namespace skt::platform {
+
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// WSAStartup(2.2) / nothing natively: 0 or the start-up's return code.
+int socketsStartup();
+// WSACleanup / nothing natively.
+void socketsCleanup();
+
+// kNoSocket on failure; lastSocketError() tells why.
+SocketHandle openUdpSocket();
+SocketHandle openTcpSocket();
+
+// Binds to 127.0.0.1 (loopbackOnly) or to all local addresses. Port 0 lets
+// the system choose one (localPort tells which).
+bool bindSocket(SocketHandle socket, bool loopbackOnly, std::uint16_t port);
+// The bound port, 0 when unknown.
+std::uint16_t localPort(SocketHandle socket);
+
+// An IPv4 address in host byte order (127.0.0.1 is 0x7F000001).
+inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001u;
+
+// Blocking receive of one datagram of at most size bytes. The length
+// received (0 for an empty datagram), or -1 on error, also when another thread
+// closed the socket meanwhile (closeSocket wakes the receive). A longer
+// datagram gives size (Windows reports WSAEMSGSIZE for it: also mapped to size).
+int receiveFrom(SocketHandle socket, char* buffer, int size, std::uint32_t* senderAddress,
+                std::uint16_t* senderPort);
+// One datagram; false when it was not sent whole.
+bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, std::uint16_t port);
+
+// TCP. listenOn binds with address reuse and listens with the largest backlog.
+bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port);
+// Blocking accept; kNoSocket on failure, also when the listening socket was
+// closed by another thread.
+SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress);
+bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+bool setNoDelay(SocketHandle socket);
+// Bytes received (0: peer closed), -1 on error.
+int receiveSome(SocketHandle socket, char* buffer, int size);
+// One send of the whole text; false when it failed or sent less.
+bool sendAll(SocketHandle socket, std::string_view bytes);
+
+// Closes the socket; a receive or accept blocked on it in another thread
+// returns. Callers swap their handle with kNoSocket first so each socket is
+// closed once.
+void closeSocket(SocketHandle socket);
+
+// The calling thread's last socket error as a Winsock code (WSAGetLastError;
+// errno mapped to the WSAE* code of the same meaning natively).
+int lastSocketError();
+
+}  // namespace skt::platform

@@ -1,0 +1,116 @@
+#include "platform/sockets.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace skt::platform {
+namespace {
+
+SOCKET lf_raw(SocketHandle socket) { return static_cast<SOCKET>(socket); }
+
+sockaddr_in lf_address(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(address);
+    return a;
+}
+
+SocketHandle lf_open(int type, int protocol) {
+    const SOCKET s = ::socket(AF_INET, type, protocol);
+    if (s == INVALID_SOCKET) return kNoSocket;
+    return static_cast<SocketHandle>(s);
+}
+
+}  // namespace
+
+int socketsStartup() {
+    WSADATA data{};
+    return ::WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void socketsCleanup() { ::WSACleanup(); }
+
+SocketHandle openUdpSocket() { return lf_open(SOCK_DGRAM, IPPROTO_UDP); }
+SocketHandle openTcpSocket() { return lf_open(SOCK_STREAM, IPPROTO_TCP); }
+
+bool bindSocket(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+    const auto a = lf_address(loopbackOnly ? kLoopbackAddress : INADDR_ANY, port);
+    return ::bind(lf_raw(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+std::uint16_t localPort(SocketHandle socket) {
+    sockaddr_in a{};
+    int length = sizeof a;
+    if (::getsockname(lf_raw(socket), reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+int receiveFrom(SocketHandle socket, char* buffer, int size, std::uint32_t* senderAddress,
+                std::uint16_t* senderPort) {
+    sockaddr_in from{};
+    int length = sizeof from;
+    const int n = ::recvfrom(lf_raw(socket), buffer, size, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n == SOCKET_ERROR) {
+        // A datagram longer than the buffer: its first size bytes were received.
+        if (::WSAGetLastError() != WSAEMSGSIZE) return -1;
+        if (senderAddress) *senderAddress = ntohl(from.sin_addr.s_addr);
+        if (senderPort) *senderPort = ntohs(from.sin_port);
+        return size;
+    }
+    if (senderAddress) *senderAddress = ntohl(from.sin_addr.s_addr);
+    if (senderPort) *senderPort = ntohs(from.sin_port);
+    return n;
+}
+
+bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, std::uint16_t port) {
+    const auto a = lf_address(address, port);
+    const int n = ::sendto(lf_raw(socket), bytes.data(), static_cast<int>(bytes.size()), 0,
+                           reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    return n != SOCKET_ERROR && static_cast<std::size_t>(n) == bytes.size();
+}
+
+bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+    const char one = 1;
+    if (::setsockopt(lf_raw(socket), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return false;
+    if (!bindSocket(socket, loopbackOnly, port)) return false;
+    return ::listen(lf_raw(socket), SOMAXCONN) == 0;
+}
+
+SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
+    sockaddr_in from{};
+    int length = sizeof from;
+    const SOCKET s = ::accept(lf_raw(listening), reinterpret_cast<sockaddr*>(&from), &length);
+    if (s == INVALID_SOCKET) return kNoSocket;
+    if (peerAddress) *peerAddress = ntohl(from.sin_addr.s_addr);
+    return static_cast<SocketHandle>(s);
+}
+
+bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    const auto a = lf_address(address, port);
+    return ::connect(lf_raw(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool setNoDelay(SocketHandle socket) {
+    const char one = 1;
+    return ::setsockopt(lf_raw(socket), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+}
+
+int receiveSome(SocketHandle socket, char* buffer, int size) {
+    const int n = ::recv(lf_raw(socket), buffer, size, 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+bool sendAll(SocketHandle socket, std::string_view bytes) {
+    const int n = ::send(lf_raw(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
+    return n != SOCKET_ERROR && static_cast<std::size_t>(n) == bytes.size();
+}
+
+void closeSocket(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    ::closesocket(lf_raw(socket));
+}
+
+int lastSocketError() { return ::WSAGetLastError(); }
+
+}  // namespace skt::platform

@@ -1,0 +1,87 @@
+#include "simlink/sim_results.h"
+
+#include "common/log.h"
+
+#include <fmt/format.h>
+#include "simlink/command_queues.h"
+#include "simlink/sim_connection.h"
+#include "simlink/user_aircraft.h"
+#include "simlink/vocabulary.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace skt {
+
+using namespace simconnect;
+
+std::mutex g_simEventMutex;
+std::vector<SimEvent> g_simEvents;
+std::vector<std::uint32_t> g_addedObjectIds;
+
+void lf_queueSimEvent(const SimEvent& event) {
+    std::lock_guard lock(g_simEventMutex);
+    g_simEvents.push_back(event);
+}
+
+void lf_addObjectId(std::uint32_t objectId) { g_addedObjectIds.push_back(objectId); }
+
+void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& answer, DWORD size) {
+    if (answer.dwRequestID != REQ_NEARBY_AIRCRAFT) return;
+    const std::uint32_t objectId = answer.dwObjectID;
+    if (objectId <= g_userObjectId.load()) return;
+    const std::size_t available = size > kSimObjectDataOffset ? size - kSimObjectDataOffset : 0;
+    if (available < sizeof(NearbyAircraftData)) {
+        gf_log("! SimConnect answer to request {}: {} bytes, {} expected", answer.dwRequestID, available,
+               sizeof(NearbyAircraftData));
+        return;
+    }
+    NearbyAircraftData data;
+    std::memcpy(&data, reinterpret_cast<const unsigned char*>(&answer) + kSimObjectDataOffset, sizeof data);
+    // The ATC ID ends at its first zero or at the end of its field.
+    const std::string atcId(data.atcId, strnlen(data.atcId, sizeof data.atcId));
+
+    for (auto& added : g_addedObjectIds) {
+        if (added != objectId) continue;
+        added = g_addedObjectIds.back();
+        g_addedObjectIds.pop_back();
+        std::int32_t requestId = 0;
+        if (!atcId.empty()) {
+            for (auto& pending : g_pendingCallsigns) {
+                if (pending.tailNumber == atcId) {
+                    requestId = pending.requestId;
+                    if (&pending != &g_pendingCallsigns.back()) pending = std::move(g_pendingCallsigns.back());
+                    g_pendingCallsigns.pop_back();
+                    break;
+                }
+            }
+        }
+        if (requestId != 0) {
+            lf_releaseAiControl(objectId);
+            const bool isStatic = requestId <= 10000;
+            lf_queueSimEvent(SimEvent{objectId, requestId, 0, isStatic ? STATIC_CREATED : LIVE_CREATED, 0.0,
+                                      isStatic ? 0.0 : data.heightAboveGround});
+        } else {
+            gf_logMarked(fmt::format("just created, but not by {}, oid: {}, callsign \"{}\" unknown",
+                                     kSimConnectClientName, objectId, atcId));
+        }
+        return;
+    }
+    if (data.heightAboveGround <= 2500.0 && !atcId.empty() && atcId.back() != '*') {
+        lf_queueSimEvent(SimEvent{objectId, static_cast<std::int32_t>(data.simOnGround), 0, GROUND_DATA,
+                                  data.groundAltitude, data.heightAboveGround});
+    }
+}
+
+void lf_onStaticCg(std::uint32_t objectId, const unsigned char* block) {
+    double values[2];
+    std::memcpy(values, block, sizeof values);
+    lf_queueSimEvent(SimEvent{objectId, 0, 0, STATIC_CG, values[0], values[1]});
+}
+
+void gf_reserveSimResults() { g_addedObjectIds.reserve(256); }
+
+void gf_resetSimResults() { g_addedObjectIds.clear(); }
+
+}  // namespace skt

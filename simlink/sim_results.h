@@ -1,0 +1,59 @@
+#pragma once
+// The simulator's answers about AI objects, turned on the SimConnect thread
+// into SimEvent records for the traffic manager (which handles them at the
+// start of every traffic tick): a new object matched to the creation that made
+// it, by the tail number it reports as its ATC ID; ground data of aircraft
+// near the user; static CG answers; removed objects; refused creations.
+#include "simlink/simconnect_api.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace skt {
+
+enum SimEventKind : std::int32_t {
+    LIVE_CREATED = 0,
+    STATIC_CREATED = 1,
+    OBJECT_REMOVED = 2,
+    GROUND_DATA = 3,
+    STATIC_CG = 4,
+    CREATE_FAILED = 6,
+};
+
+struct SimEvent {
+    std::uint32_t objectId = 0;  // 0 for CREATE_FAILED
+    std::int32_t requestId = 0;  // the aircraft's id; SIM ON GROUND for GROUND_DATA
+    std::int32_t lightStep = 0;
+    std::int32_t kind = 0;       // SimEventKind
+    double value1 = 0.0;
+    double value2 = 0.0;
+};
+
+// The data block of DEF_NEARBY_AIRCRAFT.
+struct NearbyAircraftData {
+    double heightAboveGround;  // feet
+    double groundAltitude;     // feet
+    std::int64_t simOnGround;
+    char atcId[32];
+};
+static_assert(sizeof(NearbyAircraftData) == 56);
+
+extern std::mutex g_simEventMutex;
+extern std::vector<SimEvent> g_simEvents;        // under g_simEventMutex, arrival order
+extern std::vector<std::uint32_t> g_addedObjectIds;  // SimConnect thread only
+
+void lf_queueSimEvent(const SimEvent& event);
+// ObjectAdded of an aircraft above the user's object id.
+void lf_addObjectId(std::uint32_t objectId);
+
+// SIMOBJECT_DATA_BYTYPE answers (request 101 only); size is the whole message's.
+void lf_onSimObjectDataByType(const simconnect::SIMCONNECT_RECV_SIMOBJECT_DATA& answer, simconnect::DWORD size);
+// The 16-byte answer to REQ_STATIC_CG: static CG height (feet) and pitch (radians).
+void lf_onStaticCg(std::uint32_t objectId, const unsigned char* block);
+
+void gf_reserveSimResults();
+// Restart: the added ids emptied (the traffic resets empty the SimEvent queue).
+void gf_resetSimResults();
+
+}  // namespace skt

@@ -1,0 +1,260 @@
+#include "common/display.h"
+#include "common/stop_door.h"
+#include "platform/sockets.h"
+#include "traffic_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace skt {
+namespace {
+
+using test::Line;
+using test::putDatagram;
+using test::queuedRecords;
+
+class WeatherTest : public test::TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        g_qnh = 1000;
+        g_qnhReader.lastQnh = 1000;
+    }
+    void feed(std::string_view message) {
+        putDatagram(g_qnhReader, message);
+        g_qnhReader.processDatagram();
+    }
+};
+
+struct QnhCase {
+    const char* name;
+    const char* message;
+    int qnh;              // g_qnh afterwards (1000 before)
+    const char* logLine;  // expected in the log, or empty
+};
+
+class QnhTableTest : public WeatherTest, public ::testing::WithParamInterface<QnhCase> {};
+
+TEST_P(QnhTableTest, MessageGivesQnh) {
+    const auto& c = GetParam();
+    feed(c.message);
+    EXPECT_EQ(g_qnh.load(), c.qnh);
+    if (*c.logLine) {
+        EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, QnhTableTest,
+    ::testing::Values(
+        QnhCase{"Hectopascal", R"({"QNH":1021})", 1021, ""},
+        QnhCase{"InchesOfMercury", R"({"QNH":2992})", 1013, ""},
+        QnhCase{"InchesOfMercuryAtTheTop", R"({"QNH":3190})", 1080, ""},
+        QnhCase{"InchesAsDecimalIsStrange", R"({"QNH":29.92})", 1000, "? Strange QNH 30 found in {\"QNH\":29.92}"},
+        QnhCase{"FloatIsRounded", R"({"QNH":1013.6})", 1014, ""},
+        QnhCase{"String", R"({"QNH":"1005"})", 1005, ""},
+        QnhCase{"StringNoNumber", R"({"QNH":"high"})", 1013, "===> QNH string invalid arg: invalid stoi argument"},
+        QnhCase{"StringOutOfRange", R"({"QNH":"99999999999"})", 1013,
+                "===> QNH string out of range: stoi argument out of range"},
+        QnhCase{"BoolResets", R"({"QNH":true})", 1013, "no QNH {\"QNH\":true}"},
+        QnhCase{"ArrayResets", R"({"QNH":[1005]})", 1013, "no QNH"},
+        QnhCase{"Missing", R"({"wind":5})", 1000, "no QNH {\"wind\":5}"},
+        QnhCase{"Null", R"({"QNH":null})", 1000, "no QNH"},
+        QnhCase{"BelowRange", R"({"QNH":929})", 1000, "? Strange QNH 929 found in"},
+        QnhCase{"HugeFloat", R"({"QNH":1e20})", 1000, "? Strange QNH"},
+        QnhCase{"NoJson", "QNH=1013", 1000, "Exception [json.exception.parse_error"},
+        QnhCase{"NoObject", "[1013]", 1000, "no QNH [1013]"}),
+    test::caseName<QnhCase>);
+
+TEST_F(WeatherTest, SameQnhIsStoredOnceExcept1013) {
+    g_weatherReaderState = kReaderQuiet;
+    feed(R"({"QNH":1005})");
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderReceiving);
+    EXPECT_EQ(g_qnhShown.load(), 1005);
+    g_weatherReaderState = kReaderQuiet;
+    g_qnhShown = 0;
+    feed(R"({"QNH":1005})");
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderQuiet);
+    EXPECT_EQ(g_qnhShown.load(), 0);
+    feed(R"({"QNH":1013})");
+    g_weatherReaderState = kReaderQuiet;
+    feed(R"({"QNH":1013})");
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderReceiving);
+    // A stopped light stays off.
+    g_weatherReaderState = kReaderOff;
+    feed(R"({"QNH":1020})");
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderOff);
+    EXPECT_EQ(g_qnh.load(), 1020);
+}
+
+TEST_F(WeatherTest, DatagramTextInLogLinesIsMadeSafe) {
+    feed(std::string(R"({"wind":")") + "\r\nforged line" + std::string(500, 'x') + R"("})");
+    const auto log = logText();
+    EXPECT_EQ(log.find("\nforged line"), std::string::npos);
+    EXPECT_NE(log.find(", in {\"wind\":\"??forged line"), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string(250, 'x')), std::string::npos);
+}
+
+// ---- The receive loop's rules, fed without a socket -----------------------------------
+
+class ReaderRulesTest : public test::TrafficTest {
+protected:
+    void receive(const std::string& bytes, std::uint32_t sender = platform::kLoopbackAddress) {
+        std::memcpy(g_trafficReader.buffer.data(), bytes.data(), bytes.size());
+        g_trafficReader.takeDatagram(static_cast<int>(bytes.size()), sender, g_rtOnThisPc.load());
+    }
+};
+
+TEST_F(ReaderRulesTest, FromAnotherPcARepeatedDatagramIsDropped) {
+    const auto a = Line{}.text();
+    const auto b = Line{}.set(1, "4000124").text();
+    receive(a);
+    receive(a);
+    EXPECT_EQ(queuedRecords().size(), 1u);
+    receive(b);
+    receive(a);
+    EXPECT_EQ(queuedRecords().size(), 3u);
+    EXPECT_EQ(g_trafficReader.datagramCount.load(), 4);
+}
+
+TEST_F(ReaderRulesTest, OnThisPcEveryDatagramCounts) {
+    g_rtOnThisPc = true;
+    receive(Line{}.text());
+    receive(Line{}.text());
+    EXPECT_EQ(queuedRecords().size(), 2u);
+}
+
+TEST_F(ReaderRulesTest, DatagramIsCutAtANulByte) {
+    std::string bytes = Line{}.text();
+    bytes += std::string("\0,more,fields", 13);
+    receive(bytes);
+    EXPECT_EQ(g_trafficReader.datagram, Line{}.text());
+    EXPECT_EQ(queuedRecords().size(), 1u);
+}
+
+TEST_F(ReaderRulesTest, FromAnotherPcOnlyTheFirstValidSenderIsTaken) {
+    constexpr std::uint32_t rt = 0xC0A80002;     // 192.168.0.2
+    constexpr std::uint32_t other = 0xC0A80009;  // 192.168.0.9
+    receive(Line{}.set(2, "nan").text(), other);  // invalid: fixes nothing
+    receive(Line{}.text(), rt);
+    receive(Line{}.set(1, "4000200").text(), other);
+    receive(Line{}.set(1, "4000201").text(), other);
+    receive(Line{}.set(1, "4000202").text(), rt);
+    const auto records = queuedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].id, 4000202u);
+    const auto log = logText();
+    EXPECT_NE(log.find("Traffic Reader takes datagrams from 192.168.0.2"), std::string::npos);
+    const std::string dropLine =
+        "Traffic Reader: datagrams from 192.168.0.9 dropped, RealTraffic sends from 192.168.0.2";
+    const auto dropped = log.find(dropLine);
+    ASSERT_NE(dropped, std::string::npos);
+    EXPECT_EQ(log.find(dropLine, dropped + 1), std::string::npos);  // logged once
+    // A new run (reset) may come from another sender.
+    gf_resetRealTrafficState();
+    receive(Line{}.set(1, "4000203").text(), other);
+    EXPECT_EQ(queuedRecords().size(), 3u);
+}
+
+TEST_F(ReaderRulesTest, LightsTurnYellowWithoutDataAndLimeAgain) {
+    g_rtLinkUp = true;
+    g_trafficReaderState = kReaderReceiving;
+    gf_updateReaderLights();  // counts unchanged since the reset
+    EXPECT_EQ(g_trafficReaderState.load(), kReaderQuiet);
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderQuiet);
+    receive(Line{}.text());
+    gf_updateReaderLights();
+    EXPECT_EQ(g_trafficReaderState.load(), kReaderReceiving);
+    EXPECT_EQ(g_weatherReaderState.load(), kReaderQuiet);
+    // While the section is inactive nothing changes.
+    g_rtLinkUp = false;
+    gf_updateReaderLights();
+    EXPECT_EQ(g_trafficReaderState.load(), kReaderReceiving);
+}
+
+// ---- A running reader on a loopback socket -----------------------------------------------
+
+class ReaderThreadTest : public test::TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        g_rtOnThisPc = true;
+        g_readerError = false;
+    }
+    // Waits until the reader is bound, up to 20 s (wine starts slowly).
+    static std::uint16_t waitForPort(UdpReader& reader) {
+        for (int i = 0; i < 2000 && reader.boundPort.load() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return reader.boundPort.load();
+    }
+    static std::size_t waitForRecords(std::size_t count) {
+        for (int i = 0; i < 2000 && queuedRecords().size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return queuedRecords().size();
+    }
+};
+
+TEST_F(ReaderThreadTest, LinesSentOverLoopbackAreQueuedWithTheirDueTicks) {
+    std::thread reader(gf_trafficReaderThread, std::uint16_t{0});
+    const auto port = waitForPort(g_trafficReader);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(g_trafficReaderState.load(), kReaderReceiving);
+
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    const auto sender = platform::openUdpSocket();
+    ASSERT_NE(sender, platform::kNoSocket);
+    g_tickCount = 1000;
+    EXPECT_TRUE(platform::sendTo(sender, Line{}.text(), platform::kLoopbackAddress, port));
+    ASSERT_EQ(waitForRecords(1), 1u);
+    g_tickCount = 1200;
+    // Too long for the buffer, exactly and by far: logged and dropped.
+    EXPECT_TRUE(platform::sendTo(sender, std::string(kDatagramBufferSize, 'x'), platform::kLoopbackAddress, port));
+    EXPECT_TRUE(platform::sendTo(sender, std::string(20000, 'y'), platform::kLoopbackAddress, port));
+    EXPECT_TRUE(platform::sendTo(sender, Line{}.set(1, "4000999").text(), platform::kLoopbackAddress, port));
+    ASSERT_EQ(waitForRecords(2), 2u);
+    platform::closeSocket(sender);
+    platform::socketsCleanup();
+
+    g_trafficReader.stop();  // the blocked receive returns
+    reader.join();
+    const auto records = queuedRecords();
+    EXPECT_EQ(records[0].id, 4000123u);
+    EXPECT_EQ(records[0].sample.dueTick, 4000);
+    EXPECT_EQ(records[1].id, 4000999u);
+    EXPECT_EQ(records[1].sample.dueTick, 4200);
+    EXPECT_EQ(g_trafficReaderState.load(), kReaderOff);
+    EXPECT_FALSE(g_readerError.load());
+    const auto log = logText();
+    EXPECT_NE(log.find("          Traffic Reader connected"), std::string::npos);
+    const auto overrun = log.find("buffer overrun: 16384 bytes");
+    ASSERT_NE(overrun, std::string::npos) << log;
+    EXPECT_NE(log.find("buffer overrun: 16384 bytes", overrun + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("Traffic Reader has stopped"), std::string::npos);
+    g_trafficReader.stopFlag = false;
+}
+
+TEST_F(ReaderThreadTest, PortInUseStopsTheReaderWithError32) {
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    const auto holder = platform::openUdpSocket();
+    ASSERT_TRUE(platform::bindSocket(holder, true, 0));
+    const auto port = platform::localPort(holder);
+    std::thread reader(gf_qnhReaderThread, port);
+    reader.join();
+    platform::closeSocket(holder);
+    platform::socketsCleanup();
+    EXPECT_TRUE(g_readerError.load());
+    const auto log = logText();
+    EXPECT_NE(log.find("          QNH Reader disconnected"), std::string::npos);
+    EXPECT_NE(log.find("The WeatherReader has stopped with an error: sys error 32: bind to stream socket failed "
+                       "with error: 10048 Address already in use"),
+              std::string::npos)
+        << log;
+    g_readerError = false;
+}
+
+}  // namespace
+}  // namespace skt

@@ -1,0 +1,53 @@
+#pragma once
+// Control of the SimConnect stand-in: a simulated simulator with the calls of
+// the SimConnect client library (simlink/simconnect_api.h). It keeps a world
+// (the user aircraft, AI objects with ids, positions and per-object logs of
+// client events, data definitions, periodic requests, system events) and
+// writes one trace line for every call it receives.
+//
+// Native tests drive it in-process through control() and read trace(). The
+// Windows build is SimConnect.dll; there a test appends the same command lines,
+// each prefixed "@<n> ", to "SimConnect_scenario.txt" in the current folder,
+// and the stand-in appends its trace lines to "SimConnect_trace.txt" there,
+// with "ack <n>" once command n has run.
+//
+// Commands, one per line ("#" starts a comment):
+//   reset                         a fresh world; an open connection is dropped
+//   simulator on|off              whether SimConnect_Open succeeds (on)
+//   name <text>                   application name of the open answer ("SunRise"; may be empty)
+//   version <a> <b> <c> <d>       its version and build numbers (1 0 0 0)
+//   sim 1|0                       the "Sim" state (1), sent on change when subscribed
+//   clock manual|real             frames and seconds from commands, or from the steady clock (real)
+//   framerate <hz> <reported>     frames per second in real mode (30) and the rate reported (60)
+//   frame [n]                     n frame events (manual clock)
+//   second [n]                    n seconds: periodic requests answered, the user track advanced
+//   user position <lat> <lon>     user aircraft (0/0 until set); also: user altitude|pitch|bank|
+//                                 heading|agl|gs|lights|onground|objectid <value>,
+//                                 user zulu <seconds> <day> <year>, user track <dlat> <dlon> (per second),
+//                                 user title <text>, user model <text>
+//   ground <feet>                 ground altitude everywhere (0)
+//   object <id> <lat> <lon> <alt> <tail>   an AI aircraft made by somebody else, announced
+//   remove_object <id>            the simulator removes an object (ObjectRemoved)
+//   flightloaded                  FlightLoaded as a file-name event
+//   quit                          the QUIT message; afterwards every call fails
+//   fail <Call> [n]               the next n calls (default: all) of SimConnect_<Call> fail; n = 0 ends it
+//   refuse <tail>                 creations with that tail number get exception 22
+//   added drop|normal|delay <n>   ObjectAdded after a creation: never, after 2 frames, after n frames
+//   short <definition> <bytes>    data answers of that definition are cut to that many bytes
+//   send exception <code> <sendid> <index> | send id <n>   a raw message for the next dispatch
+//   report definitions|subscriptions|objects|events <id>|position <id>   lines into the trace
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skt::standin {
+
+// Runs the command lines; false (with the reason) when one was not understood.
+// Every line that ran is also traced as "ctl <line>".
+bool control(std::string_view lines, std::string* error = nullptr);
+
+// The trace lines so far, oldest first, and the number of them.
+std::vector<std::string> trace();
+void clearTrace();
+
+}  // namespace skt::standin

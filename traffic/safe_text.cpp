@@ -1,0 +1,35 @@
+#include "traffic/safe_text.h"
+
+namespace skt {
+
+std::string gf_safeText(std::string_view text, std::size_t maxLength) {
+    std::size_t length = text.size();
+    if (length > maxLength) {
+        length = maxLength;
+        // Back up over continuation bytes so that no character is split.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    }
+    std::string out(text.substr(0, length));
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return out;
+}
+
+std::string gf_safeDatagramText(std::string_view datagram) {
+    std::string out = gf_safeText(datagram, kSafeDatagramLength);
+    if (out.size() < datagram.size()) out += "...";
+    return out;
+}
+
+bool gf_isPlainAirportCode(std::string_view text) {
+    if (text.size() < 2 || text.size() > 8) return false;
+    for (const char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace skt

@@ -1,0 +1,134 @@
+#pragma once
+// The two UDP readers of RealTraffic's streams: traffic lines on port 49005
+// and weather (QNH) on port 49004, each on a thread of its own. A stop sets
+// the reader's stop flag and closes its socket, which ends the blocking
+// receive.
+#include "common/geodesy.h"
+#include "platform/sockets.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skt {
+
+inline constexpr std::uint16_t kTrafficPort = 49005;
+inline constexpr std::uint16_t kWeatherPort = 49004;
+inline constexpr int kDatagramBufferSize = 16384;
+
+// RealTraffic is installed on this PC (start-up): the readers then bind to
+// the loopback address only and take every datagram, duplicates included.
+extern std::atomic<bool> g_rtOnThisPc;
+
+// Current QNH in hPa, read by the airborne motion; 1013 at start.
+extern std::atomic<int> g_qnh;
+
+class UdpReader {
+public:
+    UdpReader(std::string_view name, bool trafficKind) : readerName(name), isTrafficReader(trafficKind) {}
+    virtual ~UdpReader() = default;
+    UdpReader(const UdpReader&) = delete;
+    UdpReader& operator=(const UdpReader&) = delete;
+
+    // Handles datagram; true when it was a valid message of this stream
+    // (the first valid one fixes the sender, see lf_receiveLoop).
+    virtual bool processDatagram() = 0;
+    // Called when the receive loop ends.
+    virtual void reportStopped() = 0;
+
+    // The thread body: socket, bind, lights, receive loop; errors end it with
+    // gf_readerStopped.
+    void run(std::uint16_t port);
+    // The exit thread's stop: sets the flag and closes the socket once.
+    void stop();
+
+    void openSocket();
+    void bindPort(std::uint16_t port);
+    void lf_receiveLoop();
+    void closeSocket();
+    // Takes one received datagram of length bytes in buffer from sender
+    // through the sender, duplicate and counting rules of the loop.
+    void takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc);
+
+    const std::string_view readerName;  // "Traffic Reader", "QNH Reader"
+    const bool isTrafficReader;
+    std::string_view datagram;           // current datagram, a view into buffer
+    std::atomic<bool> stopFlag{false};
+    std::atomic<int> datagramCount{0};
+    int countAtLastCheck = 0;
+    std::array<char, kDatagramBufferSize + 1> buffer{};  // + its terminating NUL
+    std::string previousDatagram;
+    std::atomic<platform::SocketHandle> socket{platform::kNoSocket};
+    std::atomic<std::uint16_t> boundPort{0};  // the port bound, 0 while none
+
+    // With RealTraffic on another PC the readers listen on every address but
+    // take datagrams from one sender only: the one of the first valid message.
+    std::optional<std::uint32_t> acceptedSender;
+    bool foreignSenderLogged = false;
+    std::atomic<bool> resetSender{false};  // set by gf_resetRealTrafficState
+
+private:
+    bool winsockStarted_ = false;
+};
+
+class TrafficReader final : public UdpReader {
+public:
+    TrafficReader() : UdpReader("Traffic Reader", true) { fields.reserve(64); }
+    bool processDatagram() override;
+    void reportStopped() override;
+    // Parses fields into a record and queues it, or drops the line. true when
+    // the line passed every test (also when the gate then dropped it). Never throws.
+    bool processLine();
+
+    void setUserPosition(LatLon position);
+    LatLon userPosition() const;
+    // Elevation of the park airport in feet, none when unknown.
+    void setParkElevation(std::optional<double> feet);
+    std::optional<double> parkElevation() const;
+
+    // Live-name collection; both hold g_incomingMutex.
+    void startCollectingCallsigns();
+    std::set<std::string> takeCollectedCallsigns();
+
+    std::set<std::string> liveCallsigns;      // under g_incomingMutex
+    std::vector<std::string_view> fields;      // of the current line, views into the datagram
+    std::atomic<bool> collectCallsigns{false}; // written under g_incomingMutex
+
+private:
+    mutable std::mutex positionMutex_;
+    LatLon userPositionCopy_{};
+    std::optional<double> parkElevation_;
+};
+
+class WeatherReader final : public UdpReader {
+public:
+    WeatherReader() : UdpReader("QNH Reader", false) {}
+    bool processDatagram() override;
+    void reportStopped() override;
+
+    std::atomic<int> lastQnh{1013};
+};
+
+extern TrafficReader g_trafficReader;
+extern WeatherReader g_qnhReader;
+
+// Thread bodies; the service runner starts the weather reader on 49004 and,
+// two seconds later, the traffic reader on 49005.
+void gf_trafficReaderThread(std::uint16_t port);
+void gf_qnhReaderThread(std::uint16_t port);
+
+// The status-light check (main loop start and every 59 seconds).
+void gf_updateReaderLights();
+// Back to the state before the first datagram (wait for RealTraffic, link lost, restart).
+void gf_resetRealTrafficState();
+
+void logConnected(std::string_view readerName);
+void logDisconnected(std::string_view readerName);
+
+}  // namespace skt
