@@ -1,6 +1,9 @@
 #include "common/stop_door.h"
 
 #include "common/log.h"
+#include "common/message_lines.h"
+
+#include <fmt/format.h>
 
 #include <mutex>
 
@@ -13,6 +16,7 @@ std::atomic<bool> g_restartPending{false};
 std::atomic<bool> g_readerError{false};
 
 namespace {
+std::atomic<std::uint64_t> g_stopSerial{0};
 std::mutex g_starterMutex;
 std::function<void(ExitReason, int)> g_exitStarter;
 }  // namespace
@@ -35,13 +39,19 @@ void gf_setExitStarter(std::function<void(ExitReason, int)> starter) {
 }
 
 void gf_readerStopped(bool trafficReader, const std::string& errorText) {
-    gf_log("The {} has stopped with an error: {}", trafficReader ? "TrafficReader " : "WeatherReader", errorText);
+    // Logged apart from the message line, which holds messages back while an
+    // error line shows.
+    const std::string text = fmt::format("The {} has stopped with an error: {}",
+                                         trafficReader ? "TrafficReader " : "WeatherReader", errorText);
+    gf_logString(text);
+    gf_showMessage(text, false);
     g_readerError = true;
 }
 
 void gf_requestStop(ExitReason reason, int delaySeconds) {
     if (g_stopRequested.exchange(true)) return;
     g_exitReason = static_cast<int>(reason);
+    g_stopSerial.fetch_add(1);
     std::function<void(ExitReason, int)> starter;
     {
         std::lock_guard lock(g_starterMutex);
@@ -53,5 +63,7 @@ void gf_requestStop(ExitReason reason, int delaySeconds) {
         gf_log("stop requested: {}", gf_exitReasonName(reason));
     }
 }
+
+std::uint64_t gf_stopSerial() { return g_stopSerial.load(); }
 
 }  // namespace skt

@@ -3,6 +3,7 @@
 // the tree, so that every thread can watch them; the exit sequence itself is
 // installed by the shell (gf_setExitStarter).
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,18 @@ extern std::atomic<bool> g_readerError;         // a reader thread stopped with 
 inline bool gf_stopping() { return g_stopRequested.load() || g_userClosed.load(); }
 
 // Lets one request per stop through (one exchange on g_stopRequested), stores
-// the reason and starts the exit sequence with the delay. The caller never waits.
+// the reason, numbers the stop and starts the exit sequence with the delay.
+// The caller never waits.
 void gf_requestStop(ExitReason reason, int delaySeconds);
 
-// Called by a reader thread that ends with an error: shows and logs it and
+// Number of the latest stop that got through gf_requestStop (0 before the
+// first). An exit sequence keeps the number it started with: when it has
+// changed, a newer stop has taken over (a stop during a restart countdown)
+// and the older sequence leaves the flags and the window to it.
+std::uint64_t gf_stopSerial();
+
+// Called by a reader thread that ends with an error: shows and logs
+// "The {} has stopped with an error: {}" on the message line and
 // raises g_readerError; the stop follows from the service runner or the main loop.
 void gf_readerStopped(bool trafficReader, const std::string& errorText);
 
