@@ -4,10 +4,10 @@
 
 namespace skt {
 
-DisplayText g_userAircraftTitle;
-DisplayText g_simulatorText;
-DisplayText g_rtEditionText;
-DisplayText g_userStandText;
+GuardedText g_userAircraftTitle;
+GuardedText g_simulatorText;
+GuardedText g_rtEditionText;
+GuardedText g_userStandText;
 constinit std::atomic<std::int64_t> g_liveryCount{-1};
 constinit std::atomic<int> g_liveCount{0};
 constinit std::atomic<int> g_mySimaddonCount{0};
@@ -21,12 +21,12 @@ constinit std::atomic<bool> g_userModelKnown{true};
 constinit std::atomic<int> g_trafficReaderState{kReaderOff};
 constinit std::atomic<int> g_weatherReaderState{kReaderOff};
 
-DisplayText g_callsignLookupText;
+GuardedText g_callsignLookupText;
 constinit std::atomic<int> g_nextRenewalMinutes{0};
 
-DisplayText g_parkAirportNote;
-DisplayText g_parkFileSource;
-DisplayText g_qualityFactorText;
+GuardedText g_parkAirportNote;
+GuardedText g_parkFileSource;
+GuardedText g_qualityFactorText;
 constinit std::atomic<float> g_staticFitAverage{-1.0F};
 constinit std::atomic<float> g_liveFitAverage{-1.0F};
 constinit std::atomic<int> g_standUpdateCount{0};
@@ -55,26 +55,8 @@ void gf_invalidateBand(Band band) { platform::invalidateRect(gf_bandRect(band), 
 
 void gf_invalidateWindow() { platform::invalidateWindow(); }
 
-bool DisplayText::set(std::string_view text) {
-    std::string replaced;  // released outside the lock
-    std::lock_guard lock(mutex_);
-    if (text_ == text) return false;
-    replaced = std::exchange(text_, std::string(text));
-    return true;
-}
-
-std::string DisplayText::get() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-}
-
-bool DisplayText::empty() const {
-    std::lock_guard lock(mutex_);
-    return text_.empty();
-}
-
 void gf_resetDisplayFields() {
-    for (DisplayText* text : {&g_userAircraftTitle, &g_simulatorText, &g_rtEditionText, &g_userStandText,
+    for (GuardedText* text : {&g_userAircraftTitle, &g_simulatorText, &g_rtEditionText, &g_userStandText,
                               &g_parkAirportNote, &g_parkFileSource, &g_qualityFactorText}) {
         text->clear();
     }

@@ -6,9 +6,9 @@
 //
 // Numbers and flags are single atomic words (a plain store is enough: the
 // invalidation that follows makes the change visible). Strings are
-// DisplayText objects, which copy under a small lock of their own so that the
-// painter never reads a string while another thread replaces it. That lock is
-// a leaf: nothing else is taken while it is held.
+// GuardedText objects (common/guarded_text.h), so that the painter never
+// reads a string while another thread replaces it.
+#include "common/guarded_text.h"
 #include "platform/window.h"
 
 #include <atomic>
@@ -34,25 +34,6 @@ platform::Rect gf_bandRect(Band band);
 void gf_invalidateBand(Band band);
 void gf_invalidateWindow();
 
-// ---- Guarded display string ------------------------------------------------------
-class DisplayText {
-public:
-    DisplayText() = default;
-    DisplayText(const DisplayText&) = delete;
-    DisplayText& operator=(const DisplayText&) = delete;
-
-    // Replaces the text; true when it changed.
-    bool set(std::string_view text);
-    void clear() { set({}); }
-    // A copy, taken under the guard.
-    std::string get() const;
-    bool empty() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
 // ---- Display fields ----------------------------------------------------------------
 // Reader light codes of g_trafficReaderState and g_weatherReaderState.
 inline constexpr int kReaderReceiving = 1;  // datagrams arriving
@@ -63,10 +44,10 @@ inline constexpr int kReaderOff = 3;
 inline constexpr int g_parkingLineY = 399;
 
 // Status band.
-extern DisplayText g_userAircraftTitle;        // title of the user's aircraft
-extern DisplayText g_simulatorText;            // name and version of the connected simulator
-extern DisplayText g_rtEditionText;            // RealTraffic edition from the hand-shake
-extern DisplayText g_userStandText;            // stand the user's aircraft stands at
+extern GuardedText g_userAircraftTitle;        // title of the user's aircraft
+extern GuardedText g_simulatorText;            // name and version of the connected simulator
+extern GuardedText g_rtEditionText;            // RealTraffic edition from the hand-shake
+extern GuardedText g_userStandText;            // stand the user's aircraft stands at
 extern std::atomic<std::int64_t> g_liveryCount;  // installed liveries, -1 while none is known
 extern std::atomic<int> g_liveCount;           // live aircraft present and not parked
 extern std::atomic<int> g_mySimaddonCount;     // files directly in airports/my_simaddon
@@ -81,13 +62,13 @@ extern std::atomic<int> g_trafficReaderState;  // kReader*, initially kReaderOff
 extern std::atomic<int> g_weatherReaderState;  // kReader*, initially kReaderOff
 
 // Controls band.
-extern DisplayText g_callsignLookupText;       // result of the callsign lookup
+extern GuardedText g_callsignLookupText;       // result of the callsign lookup
 extern std::atomic<int> g_nextRenewalMinutes;  // minutes to the next parking renewal
 
 // Parking band.
-extern DisplayText g_parkAirportNote;          // first text of the park airport line
-extern DisplayText g_parkFileSource;           // where the park airport's file came from
-extern DisplayText g_qualityFactorText;        // quality factor of that file as text
+extern GuardedText g_parkAirportNote;          // first text of the park airport line
+extern GuardedText g_parkFileSource;           // where the park airport's file came from
+extern GuardedText g_qualityFactorText;        // quality factor of that file as text
 extern std::atomic<float> g_staticFitAverage;  // hours; -1 when none
 extern std::atomic<float> g_liveFitAverage;    // hours; -1 when none
 extern std::atomic<int> g_standUpdateCount;    // stand updates learned at the park airport

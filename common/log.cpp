@@ -3,6 +3,7 @@
 #include "common/exceptions.h"
 #include "common/clock.h"
 #include "common/time.h"
+#include "common/utf.h"
 #include "common/version.h"
 #include "platform/platform.h"
 
@@ -37,14 +38,13 @@ void lf_writeLine(std::string_view prefix, std::string_view text) {
 std::filesystem::path lf_generationName(const std::string& utf8, std::size_t dot, const char* insert) {
     std::string name = utf8;
     name.insert(dot, insert);
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+    return gf_pathFromUtf8(name);
 }
 
 }  // namespace
 
 void gf_backupFile(const std::filesystem::path& path) {
-    const std::u8string u8 = path.u8string();
-    const std::string utf8(u8.begin(), u8.end());
+    const std::string utf8 = gf_pathToUtf8(path);
     const auto dot = utf8.rfind('.');
     if (dot == std::string::npos) return;
     const auto first = lf_generationName(utf8, dot, "0");
@@ -64,8 +64,7 @@ void lf_openLogFile(const std::filesystem::path& path) {
     gf_backupFile(path);
     auto file = platform::openFile(path, "wb");
     if (!file) {
-        const std::u8string u8 = path.u8string();
-        throw SysErrorException(40, "Failed to write file " + std::string(u8.begin(), u8.end()));
+        throw SysErrorException(40, "Failed to write file " + gf_pathToUtf8(path));
     }
     {
         std::lock_guard lock(g_logMutex);

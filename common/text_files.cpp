@@ -291,10 +291,18 @@ bool gf_writeLines(const std::vector<std::string>& lines, const fs::path& path) 
     return file.close();
 }
 
-bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path) {
+std::string gf_xmlDocumentText(const pugi::xml_document& document) {
     std::ostringstream bytes;
     document.save(bytes, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (gf_writeFileAtomically(path, bytes.str())) {
+    return bytes.str();
+}
+
+bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
+    return gf_writeFileAtomically(path, gf_xmlDocumentText(document));
+}
+
+bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path) {
+    if (gf_writeXmlDocument(document, path)) {
         gf_log("\"{}\" saved", gf_pathToUtf8(path));
         return true;
     }

@@ -180,6 +180,10 @@ bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem:
 // The library's default formatting (declaration, tab indents, UTF-8), written
 // whole or not at all; logs "\"{path}\" saved" or "could not save to \"{path}\"".
 bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);
+// The same write without the log line, for callers that log in their own words.
+bool gf_writeXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);
+// The bytes both of them write.
+std::string gf_xmlDocumentText(const pugi::xml_document& document);
 
 // ---- File-system queries ------------------------------------------------------
 // A shell folder by CSIDL number (26 roaming, 28 local application data);

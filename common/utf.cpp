@@ -74,4 +74,12 @@ std::string gf_pathToUtf8(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::string_view gf_cutUtf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    // Back up over continuation bytes (10xxxxxx) to the character's first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace skt

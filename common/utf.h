@@ -2,6 +2,7 @@
 // Every string inside the program is UTF-8; UTF-16 appears only at platform
 // calls and in UTF-16 files. These conversions reject invalid input instead
 // of replacing it, and paths keep their characters across the UTF-8 text form.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,5 +21,9 @@ std::string gf_wideToUtf8(std::u16string_view utf16);
 // Windows), so that folders such as C:\Users\Jörg work.
 std::filesystem::path gf_pathFromUtf8(std::string_view utf8);
 std::string gf_pathToUtf8(const std::filesystem::path& path);
+
+// The text cut to at most limit bytes without splitting a character: a cut
+// inside a multi-byte sequence moves back to the start of that character.
+std::string_view gf_cutUtf8(std::string_view text, std::size_t limit);
 
 }  // namespace skt

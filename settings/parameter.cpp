@@ -35,7 +35,7 @@ bool FloatParameter::set(float value) {
 }
 
 void StringParameter::setAndSave(std::string text) {
-    current.store(std::move(text));
+    current.set(text);
     save();
 }
 

@@ -6,9 +6,10 @@
 // procedure); creating and showing go through platform/controls.h.
 //
 // Threads: current of a bool, int or float setting is atomic and is read
-// directly by every thread; current of a text setting is a SharedText, so a
+// directly by every thread; current of a text setting is a GuardedText, so a
 // reader never sees a half-written text. Reading, saving and showing are
 // plain operations chosen by the kind of the setting, not virtual ones.
+#include "common/guarded_text.h"
 #include "platform/controls.h"
 
 #include <pugixml.hpp>
@@ -20,33 +21,6 @@
 #include <string_view>
 
 namespace skt {
-
-// A text that one thread may replace while others read it: every load is a
-// whole copy taken under a lock of its own (a leaf lock: nothing else is taken
-// while it is held).
-class SharedText {
-public:
-    explicit SharedText(std::string text = {}) : text_(std::move(text)) {}
-    SharedText(const SharedText&) = delete;
-    SharedText& operator=(const SharedText&) = delete;
-
-    std::string load() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-    void store(std::string text) {
-        std::lock_guard lock(mutex_);
-        text_.swap(text);
-    }
-    bool empty() const {
-        std::lock_guard lock(mutex_);
-        return text_.empty();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
 
 class Parameter {
 public:
@@ -137,8 +111,8 @@ public:
         : Parameter(std::move(key)), defaultValue(value), minValue(value), maxValue(value), current(value) {}
     ~StringParameter() override = default;
 
-    std::string value() const { return current.load(); }
-    void set(std::string text) { current.store(std::move(text)); }
+    std::string value() const { return current.get(); }
+    void set(std::string text) { current.set(text); }
     // current = text, then save.
     void setAndSave(std::string text);
 
@@ -155,7 +129,7 @@ public:
     const std::string defaultValue;
     const std::string minValue;
     const std::string maxValue;
-    SharedText current;
+    GuardedText current;
 };
 
 // Second base of every setting that owns a window control.

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -34,13 +34,14 @@ void lf_mirrorRandom(const BoolParameter& parameter) {
     if (&parameter == &g_RANDOM) g_randomEnabled.store(parameter.current.load());
 }
 
-std::string lf_serialise(const pugi::xml_document& document) {
-    std::ostringstream out;
-    document.save(out);  // the library's default format: declaration, one tab per level
-    return out.str();
-}
-
 enum class Source { file, backup, none };
+
+void lf_keepBackup(std::string_view bytes) {
+    const auto backup = gf_parametersBackupPath();
+    if (!gf_writeFileAtomically(backup, bytes)) {
+        gf_logMarkedF("could not keep a copy in \"{}\"", gf_pathToUtf8(backup));
+    }
+}
 
 // parameters.xml into the document. A file that exists but cannot be read is
 // set aside as parameters.xml.bad and the last good copy is taken instead;
@@ -91,7 +92,14 @@ void lf_saveOne(const std::string& key, const std::function<std::string()>& text
         gf_appendParameterElement(document.append_child(kParametersElement), key, value);
     }
     gf_log("{}={}", key, value);
-    if (!gf_saveXmlFile(document, g_parametersPath)) gf_logString("saving xml did not work?");
+    const std::string bytes = gf_xmlDocumentText(document);
+    if (!gf_writeFileAtomically(g_parametersPath, bytes)) {
+        gf_logString("saving xml did not work?");
+        return;
+    }
+    // The file just written is the last good copy: a later save that cannot
+    // read parameters.xml builds on it and keeps every change of this run.
+    lf_keepBackup(bytes);
 }
 
 void lf_appendUnderRoot(pugi::xml_node root, const std::string& key, const std::string& value) {
@@ -160,10 +168,6 @@ bool gf_loadXmlFile(const fs::path& path, pugi::xml_document& document, std::str
     return true;
 }
 
-bool gf_saveXmlFile(const pugi::xml_document& document, const fs::path& path) {
-    return gf_writeFileAtomically(path, lf_serialise(document));
-}
-
 fs::path gf_parametersBackupPath() {
     auto path = g_parametersPath;
     path += ".bak";
@@ -226,14 +230,14 @@ void IntParameter::logValue() const { gf_log("{}={}", name, current.load()); }
 
 bool StringParameter::read(const pugi::xml_document& document) {
     const auto element = gf_findParameterElement(document, name);
-    current.store(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
+    current.set(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
     logValue();
     return static_cast<bool>(element);
 }
 
 bool StringParameter::readLiveryFolder(const pugi::xml_document& document) {
     const auto element = gf_findParameterElement(document, name);
-    current.store(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
+    current.set(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
     if (!current.empty()) logValue();
     return static_cast<bool>(element);
 }
@@ -247,17 +251,17 @@ bool StringParameter::removeFromFile(pugi::xml_document& document) const {
 
 void StringParameter::addToNewFile(pugi::xml_node parameters) {
     if (!gf_appendParameterElement(parameters, name, defaultValue)) {
-        gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, current.load());
+        gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, current.get());
     }
-    current.store(defaultValue);
+    current.set(defaultValue);
     logValue();
 }
 
 void StringParameter::save() const {
-    lf_saveOne(name, [this] { return current.load(); });
+    lf_saveOne(name, [this] { return current.get(); });
 }
 
-void StringParameter::logValue() const { gf_log("{}={}", name, current.load()); }
+void StringParameter::logValue() const { gf_log("{}={}", name, current.get()); }
 
 // ---- Loader -------------------------------------------------------------------------------
 
@@ -323,10 +327,7 @@ void lf_loadParameters(const LoadLists& lists) {
         }
     }
     if (gf_saveXmlDocument(document, g_parametersPath)) {
-        // The file just written is the last good copy.
-        if (!gf_saveXmlFile(document, gf_parametersBackupPath())) {
-            gf_logMarkedF("could not keep a copy in \"{}\"", gf_pathToUtf8(gf_parametersBackupPath()));
-        }
+        lf_keepBackup(gf_xmlDocumentText(document));  // the file just written is the last good copy
     }
     gf_logString(gf_bannerLine(70, 10, false, true, ""));
 }

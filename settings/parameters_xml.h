@@ -3,10 +3,11 @@
 // once, and the small XML helpers other files of the program use.
 //
 // The file is written whole or not at all, one save at a time (one lock around
-// each load, change and write). The last file that loaded well is kept as
-// parameters.xml.bak; a file that cannot be read is set aside as
-// parameters.xml.bad and the settings come from the .bak before they fall back
-// to the defaults, so a torn write never wipes the user's livery folders.
+// each load, change and write). Every file written is also kept as
+// parameters.xml.bak, the last good copy; a file that cannot be read is set
+// aside as parameters.xml.bad and the settings come from the .bak before they
+// fall back to the defaults, so a torn write never wipes the user's livery
+// folders, nor a change made earlier in the same run.
 #include "settings/settings.h"
 
 #include <pugixml.hpp>
@@ -46,8 +47,6 @@ bool gf_attributeAsBool(pugi::xml_node node, const char* attribute);
 // the file is missing, unreadable, empty of elements or not well-formed; the
 // reason goes into error when given.
 bool gf_loadXmlFile(const std::filesystem::path& path, pugi::xml_document& document, std::string* error = nullptr);
-// Serialises with pugixml's default format and writes the file atomically.
-bool gf_saveXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
 
 // The last good copy of parameters.xml and where an unreadable file is set aside.
 std::filesystem::path gf_parametersBackupPath();

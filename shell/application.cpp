@@ -7,11 +7,11 @@
 #include "common/version.h"
 #include "settings/settings.h"
 #include "shell/main_window.h"
+#include "shell/run_services.h"
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace skt {
@@ -24,8 +24,6 @@ std::function<void()> g_serviceBody;
 std::function<void(platform::WindowHandle)> g_createControls;
 std::function<void(std::uintptr_t)> g_onCommand;
 
-// Holds a new service thread only between its creation and its detaching.
-std::jthread g_serviceThread;
 std::atomic<bool> g_serviceStarted{false};
 
 template <typename T>
@@ -44,17 +42,16 @@ void lf_guarded(std::string_view routine, F&& body) {
     }
 }
 
+// Each run goes through the run record, so that the exit thread can join its
+// service thread and no run starts while a stop is under way or the previous
+// run's thread still lives.
 void lf_startServiceThread() {
-    std::jthread thread([body = lf_hook(g_serviceBody)] {
-        try {
+    auto body = lf_hook(g_serviceBody);
+    if (gf_startServiceRun([body = std::move(body)] {
             if (body) body();
-        } catch (...) {
-            lf_reportException("lf_startUpSKTD");
-        }
-    });
-    g_serviceStarted = true;
-    g_serviceThread = std::move(thread);
-    g_serviceThread.detach();
+        })) {
+        g_serviceStarted = true;
+    }
 }
 
 void lf_finalExit() {

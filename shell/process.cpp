@@ -1,17 +1,42 @@
 #include "shell/process.h"
 
+#include "common/display.h"
+#include "common/exceptions.h"
 #include "common/log.h"
 #include "common/message_lines.h"
-#include "common/stop_door.h"
+#include "common/report.h"
 #include "platform/instance.h"
 #include "platform/window.h"
+#include "settings/parameters_xml.h"
 #include "settings/settings.h"
 #include "shell/application.h"
+#include "shell/final_exit.h"
+#include "shell/program_services.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace skt {
+namespace {
+
+// The body of each run of the service thread. For now the first steps of the
+// start-up: the program's folder and the settings; the run then ends and the
+// window waits for the user.
+void lf_startUpSKTD() {
+    try {
+        // The program runs from its own folder, which holds docs.
+        if (!std::filesystem::is_directory(g_docsFolder)) {
+            throw UserErrorException(41, lf_runFolderMessage("{} must be run from the {} folder!"));
+        }
+        lf_loadAllParameters();
+        gf_invalidateBand(Band::status);
+    } catch (...) {
+        lf_reportException("lf_startUpSKTD");
+    }
+}
+
+}  // namespace
 
 int gf_runProcess() {
     // One instance per user log-on; a second start touches nothing, not even the log.
@@ -27,8 +52,9 @@ int gf_runProcess() {
     try {
         gf_setAppDataFolder(gf_defaultAppDataFolder());
         gf_installWindowLines();
-        // Until the exit sequence is installed every stop ends the program.
-        gf_setExitStarter([](ExitReason, int) { platform::postAppMessage(platform::AppMessage::finalExit); });
+        gf_installStopDoor();
+        gf_installProgramServices();
+        gf_setServiceBody(lf_startUpSKTD);
         code = lf_runApplication();
     } catch (const std::exception& e) {
         gf_log("wWinMain: {}", e.what());
@@ -36,8 +62,10 @@ int gf_runProcess() {
         code = 1;
     }
     if (gf_logIsOpen()) lf_closeLogFile();
-    // Service threads are detached and may still run; static destructors must
-    // not pull their data away, so the process ends here, its log closed.
+    // The exit thread is detached, and a service or SimConnect thread that did
+    // not end at its stop was let go: they may still run, and static
+    // destructors must not pull their data away. The process ends here, its
+    // log closed.
     if (gf_serviceThreadStarted()) platform::endProcess(code);
     return code;
 }

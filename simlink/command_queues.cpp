@@ -157,9 +157,17 @@ void lf_onFrame() {
         }
     }
     g_clientEvents.clear();
-    for (const auto& request : g_aiCreations) lf_sendCreateRequest(request);
+    // A failed send may be the one that sets g_simConnectFailed: from then on
+    // nothing more is sent, and the rest of the frame is dropped.
+    for (const auto& request : g_aiCreations) {
+        if (g_simConnectFailed.load()) break;
+        lf_sendCreateRequest(request);
+    }
     g_aiCreations.clear();
-    for (const auto id : g_aiRemovals) lf_sendRemoveObject(id);
+    for (const auto id : g_aiRemovals) {
+        if (g_simConnectFailed.load()) break;
+        lf_sendRemoveObject(id);
+    }
     g_aiRemovals.clear();
 }
 

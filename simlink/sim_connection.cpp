@@ -409,7 +409,15 @@ void SimClient(std::stop_token token) {
 
 void gf_resetSimConnectLink() {
     g_simRunning = false;
-    g_hSimConnect = nullptr;
+    {
+        // A run that ended with a user error left its connection open: close
+        // it, so that no stale client stays connected to the simulator.
+        std::lock_guard lock(g_simConnectMutex);
+        if (const HANDLE h = g_hSimConnect.load(); h != nullptr) {
+            if (lf_failed(g_sc.Close(h))) gf_logMarked("SimConnect close failed!");
+        }
+        g_hSimConnect = nullptr;
+    }
     g_requestErrorCount = 0;
     gf_resetCommandQueues();
     gf_resetSimResults();

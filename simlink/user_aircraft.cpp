@@ -6,6 +6,7 @@
 #include "common/message_lines.h"
 #include "common/stop_door.h"
 #include "common/time.h"
+#include "common/utf.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_results.h"
@@ -58,14 +59,6 @@ std::string_view lf_field(const unsigned char* block, std::size_t available, std
     const std::size_t limit = std::min(available, fieldSize);
     const auto* text = reinterpret_cast<const char*>(block);
     return std::string_view(text, strnlen(text, limit));
-}
-
-// Cuts a UTF-8 text to at most limit bytes without splitting a character.
-std::string_view lf_cutUtf8(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 void lf_onUserOnGround(const unsigned char* block) {
@@ -215,6 +208,7 @@ UserAircraftData gf_requestUserAircraft() {
 }
 
 void gf_requestUserTitleAndModel() {
+    if (g_simConnectFailed.load()) return;
     std::lock_guard lock(g_simConnectMutex);
     const HANDLE h = g_hSimConnect.load();
     if (!succeeded(g_sc.RequestDataOnSimObject(h, REQ_USER_TITLE, DEF_USER_TITLE, SIMCONNECT_OBJECT_ID_USER,
@@ -234,7 +228,7 @@ void lf_onUserTitle(std::string_view title) {
         gf_logString("! title of your ac is empty?");
         return;
     }
-    const std::string cut(lf_cutUtf8(title, kTitleLimit));
+    const std::string cut(gf_cutUtf8(title, kTitleLimit));
     if (cut == g_lastUserTitle) return;
     g_userAircraftTitle.set(cut);
     gf_invalidateBand(Band::status);

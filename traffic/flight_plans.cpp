@@ -1,6 +1,7 @@
 #include "traffic/flight_plans.h"
 
 #include "common/log.h"
+#include "common/utf.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "traffic/safe_text.h"
@@ -32,8 +33,7 @@ bool gf_removeFlightPlanFolder() {
 }
 
 std::filesystem::path lf_flightPlanPath(unsigned objectId) {
-    const std::string name = fmt::format("{}.pln", objectId);
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+    return gf_pathFromUtf8(fmt::format("{}.pln", objectId));
 }
 
 std::optional<std::string> lf_flightPlanText(const FlightData& aircraft) {

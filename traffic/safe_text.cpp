@@ -1,15 +1,11 @@
 #include "traffic/safe_text.h"
 
+#include "common/utf.h"
+
 namespace skt {
 
 std::string gf_safeText(std::string_view text, std::size_t maxLength) {
-    std::size_t length = text.size();
-    if (length > maxLength) {
-        length = maxLength;
-        // Back up over continuation bytes so that no character is split.
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    }
-    std::string out(text.substr(0, length));
+    std::string out(gf_cutUtf8(text, maxLength));
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) c = '?';

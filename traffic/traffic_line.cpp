@@ -71,18 +71,7 @@ bool lf_readId(std::string_view field, std::uint32_t& id) {
 
 // Copies a field into a record's text: control characters replaced, cut to
 // a bounded length, so the text is safe in the log and in reports.
-void lf_assignText(std::string& out, std::string_view field) {
-    std::size_t length = field.size();
-    if (length > kSafeFieldLength) {
-        length = kSafeFieldLength;
-        while (length > 0 && (static_cast<unsigned char>(field[length]) & 0xC0) == 0x80) --length;
-    }
-    out.assign(field.data(), length);
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
-    }
-}
+void lf_assignText(std::string& out, std::string_view field) { out = gf_safeText(field, kSafeFieldLength); }
 
 void lf_assignNullable(std::string& out, std::string_view field) {
     if (field == "null") {

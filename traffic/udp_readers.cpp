@@ -82,9 +82,38 @@ void UdpReader::closeSocket() {
     boundPort = 0;
 }
 
+UdpReader::~UdpReader() {
+    // A reader still running when the process ends is let go.
+    if (thread_.joinable()) thread_.detach();
+}
+
+void UdpReader::start(std::uint16_t port) {
+    std::lock_guard lock(threadMutex_);
+    if (thread_.joinable()) {
+        stopFlag = true;
+        closeSocket();
+        thread_.join();
+        stopFlag = false;
+    }
+    thread_ = std::thread([this, port] { run(port); });
+}
+
 void UdpReader::stop() {
     stopFlag = true;
     closeSocket();
+    std::lock_guard lock(threadMutex_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void UdpReader::clearStopFlag() {
+    std::lock_guard lock(threadMutex_);
+    if (thread_.joinable() && stopFlag.load()) {
+        // Stopped but not joined yet: its loop may still be running, and a
+        // cleared flag would keep it receiving next to the new run's thread.
+        closeSocket();
+        if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    }
+    stopFlag = false;
 }
 
 void UdpReader::takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc) {
@@ -146,12 +175,18 @@ void UdpReader::run(std::uint16_t port) {
         if (winsockStarted_) platform::socketsCleanup();
         winsockStarted_ = false;
     } catch (const std::exception& e) {
-        closeSocket();
-        if (winsockStarted_) platform::socketsCleanup();
-        winsockStarted_ = false;
-        logDisconnected(readerName);
-        gf_readerStopped(isTrafficReader, e.what());
+        lf_endWithError(e.what());
+    } catch (...) {
+        lf_endWithError("Unknown exception");
     }
+}
+
+void UdpReader::lf_endWithError(const std::string& text) {
+    closeSocket();
+    if (winsockStarted_) platform::socketsCleanup();
+    winsockStarted_ = false;
+    logDisconnected(readerName);
+    gf_readerStopped(isTrafficReader, text);
 }
 
 void gf_trafficReaderThread(std::uint16_t port) { g_trafficReader.run(port); }
@@ -171,8 +206,8 @@ void gf_resetRealTrafficState() {
         std::lock_guard lock(g_incomingMutex);
         g_trafficReader.liveCallsigns.clear();
     }
-    g_trafficReader.stopFlag = false;
-    g_qnhReader.stopFlag = false;
+    g_trafficReader.clearStopFlag();
+    g_qnhReader.clearStopFlag();
     g_qnhReader.datagramCount = 0;
     g_qnhReader.countAtLastCheck = 0;
     g_qnhReader.lastQnh = 1013;

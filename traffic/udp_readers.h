@@ -2,7 +2,9 @@
 // The two UDP readers of RealTraffic's streams: traffic lines on port 49005
 // and weather (QNH) on port 49004, each on a thread of its own. A stop sets
 // the reader's stop flag and closes its socket, which ends the blocking
-// receive.
+// receive, and then joins the reader's thread: the objects live for the whole
+// process and a restart runs them again, so an old thread must have left its
+// loop before the flag is cleared.
 #include "common/geodesy.h"
 #include "platform/sockets.h"
 
@@ -14,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace skt {
@@ -32,7 +35,7 @@ extern std::atomic<int> g_qnh;
 class UdpReader {
 public:
     UdpReader(std::string_view name, bool trafficKind) : readerName(name), isTrafficReader(trafficKind) {}
-    virtual ~UdpReader() = default;
+    virtual ~UdpReader();
     UdpReader(const UdpReader&) = delete;
     UdpReader& operator=(const UdpReader&) = delete;
 
@@ -45,8 +48,15 @@ public:
     // The thread body: socket, bind, lights, receive loop; errors end it with
     // gf_readerStopped.
     void run(std::uint16_t port);
-    // The exit thread's stop: sets the flag and closes the socket once.
+    // Runs run(port) on the reader's own thread; a thread of an earlier run
+    // is stopped and joined first. std::system_error when no thread starts.
+    void start(std::uint16_t port);
+    // The exit thread's stop: sets the flag, closes the socket once and joins
+    // the reader's own thread (the closed socket ends its blocking receive).
     void stop();
+    // The restart's half of gf_resetRealTrafficState: clears the stop flag,
+    // after joining a stopped thread that has not been joined yet.
+    void clearStopFlag();
 
     void openSocket();
     void bindPort(std::uint16_t port);
@@ -74,7 +84,12 @@ public:
     std::atomic<bool> resetSender{false};  // set by gf_resetRealTrafficState
 
 private:
+    // Closes, logs the disconnection and reports the error (gf_readerStopped).
+    void lf_endWithError(const std::string& text);
+
     bool winsockStarted_ = false;
+    std::mutex threadMutex_;  // around thread_; held while joining it
+    std::thread thread_;      // of start(), joinable until joined
 };
 
 class TrafficReader final : public UdpReader {

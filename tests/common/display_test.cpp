@@ -22,7 +22,7 @@ TEST(DisplayTest, BandsTileTheWindowTopToBottom) {
 }
 
 TEST(DisplayTest, TextReportsChangeAndSurvivesConcurrentReplacement) {
-    DisplayText text;
+    GuardedText text;
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(text.set("EGLL"));
     EXPECT_FALSE(text.set("EGLL"));

@@ -236,6 +236,28 @@ TEST_F(SettingsTest, TornFileFallsBackToTheLastGoodCopy) {
     EXPECT_EQ(elements.front(), (std::pair<std::string, std::string>{"lfolder0", "D:\\My Liveries"}));
 }
 
+TEST_F(SettingsTest, ASaveIntoAGarbledFileKeepsTheChangesOfThisRun) {
+    lf_loadAllParameters();
+    g_MAX_LIVE.current.store(120);
+    g_MAX_LIVE.save();
+    EXPECT_EQ(test::readBytes(gf_parametersBackupPath()), parametersText());  // every save refreshes the copy
+
+    test::writeBytes(g_parametersPath, "garbage");
+    g_MAIN_WINDOW_X.current.store(55);
+    g_MAIN_WINDOW_X.save();
+
+    const auto elements = fileElements();
+    EXPECT_EQ(elements.size(), 49u);
+    const auto has = [&elements](const char* key, const char* value) {
+        return std::find(elements.begin(), elements.end(), std::pair<std::string, std::string>{key, value}) !=
+               elements.end();
+    };
+    EXPECT_TRUE(has("MAX_LIVE", "120"));  // the earlier change of this run survives
+    EXPECT_TRUE(has("MAIN_WINDOW_X", "55"));
+    EXPECT_EQ(test::readBytes(gf_parametersBadPath()), "garbage");
+    EXPECT_TRUE(logHas("===> settings taken from the last good copy \"" + gf_pathToUtf8(gf_parametersBackupPath()) + "\""));
+}
+
 TEST_F(SettingsTest, UnreadableFileWithoutCopyTakesDefaultsAndIsKept) {
     test::writeBytes(g_parametersPath, "");
     g_MAX_LIVE.current.store(5);

@@ -3,7 +3,7 @@
 # window's layout fixes on a screenshot (saved as skytender-window.png in the
 # work folder), checks that a second start returns -1 without touching the
 # first one's Log.txt, and that closing the window ends the program with 0 and
-# a log with its header and closing time line.
+# a log with its header, the settings, the exit lines and the closing time line.
 # Usage: window_wine_test.sh <skytender.exe> <work folder> <scripts/lib/wine-env.sh>
 set -u
 exe=$(realpath "$1")
@@ -12,7 +12,8 @@ source "$3"
 # A prefix of its own: the program writes parameters.xml into the roaming
 # application data, which must not touch the prefix the test programs share.
 export WINEPREFIX="$work/wine-prefix"
-mkdir -p "$work/run"
+# The program's folder: the start-up checks that it holds docs.
+mkdir -p "$work/run/docs"
 cd "$work/run" || exit 1
 rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
 skt_start_xvfb
@@ -110,6 +111,9 @@ code=$?
 first=
 [[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
 head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
+grep -q 'PROGRAM_VERSION=10.9.3' Log.txt || fail "Log.txt has no settings lines"
+grep -q 'Exiting: USER CLOSED SIM' Log.txt || fail "Log.txt has no exit line"
+grep -q 'User closed Skytender' Log.txt || fail "Log.txt has no user close line"
 tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$' ||
   fail "Log.txt does not end with the closing time line"
 

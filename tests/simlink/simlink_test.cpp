@@ -298,10 +298,31 @@ TEST_F(SimLinkTest, TheThirdFailedRequestRestartsAndStopsAllSends) {
 
     gf_markStandinTrace();
     lf_queueRemoveObject(2600);
+    gf_requestUserAircraft();
+    gf_requestUserTitleAndModel();
     gf_standin("frame");
     settle();
     EXPECT_TRUE(calls("AIRemoveObject").empty());
     EXPECT_EQ(calls("RequestDataOnSimObject").size(), 0u);
+}
+
+TEST_F(SimLinkTest, TheRestartResetClosesALinkThatAUserErrorLeftOpen) {
+    g_MSFS_2020.current = false;
+    gf_standin("name KittyHawk");  // the other simulator: error 71 ends the thread
+    startClient();
+    ASSERT_TRUE(gf_waitUntil([this] { return clientDone_.load(); }));
+    gf_markStandinTrace();
+    gf_standin("report subscriptions");
+    EXPECT_FALSE(calls("subscription").empty());  // the client is still connected
+    EXPECT_NE(g_hSimConnect.load(), nullptr);
+
+    gf_markStandinTrace();
+    gf_resetSimConnectLink();
+    EXPECT_EQ(calls("Close").size(), 1u);
+    EXPECT_EQ(g_hSimConnect.load(), nullptr);
+    gf_standin("report subscriptions");
+    EXPECT_TRUE(calls("subscription").empty());
+    EXPECT_FALSE(logHas("SimConnect close failed!"));
 }
 
 // ---- User aircraft -----------------------------------------------------------------------
@@ -498,6 +519,24 @@ TEST_F(SimLinkTest, ARefusedCreationComesBackAsCreateFailed) {
     EXPECT_EQ(events[0].requestId, 42);
     EXPECT_EQ(events[0].objectId, 0u);
     EXPECT_TRUE(g_pendingCallsigns.empty());
+}
+
+TEST_F(SimLinkTest, TheFailureSetInsideAFrameDropsTheRestOfThatFrame) {
+    connect();
+    gf_standin("user position 50 8");
+    answerUser();
+    gf_standin("fail AICreateNonATCAircraft");
+    for (int i = 0; i < 5; ++i) lf_queueCreateRequest(lf_creation("T", 100 + i));
+    lf_queueRemoveObject(2600);
+    gf_markStandinTrace();
+    gf_standin("frame");
+    settle();
+    EXPECT_EQ(calls("AICreateNonATCAircraft").size(), 3u);  // the third failure ends the sends
+    EXPECT_TRUE(calls("AIRemoveObject").empty());
+    EXPECT_TRUE(g_simConnectFailed.load());
+    std::lock_guard lock(g_simConnectMutex);
+    EXPECT_TRUE(g_aiCreations.empty());
+    EXPECT_TRUE(g_aiRemovals.empty());
 }
 
 TEST_F(SimLinkTest, TheFrameSenderSkipsABusyFrameAndSendsTheNext) {

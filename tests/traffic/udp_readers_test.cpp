@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace skt {
@@ -253,6 +254,61 @@ TEST_F(ReaderThreadTest, PortInUseStopsTheReaderWithError32) {
                        "with error: 10048 Address already in use"),
               std::string::npos)
         << log;
+    g_readerError = false;
+}
+
+TEST_F(ReaderThreadTest, AStopJoinsTheReaderAndARestartRunsItAgain) {
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    const auto sender = platform::openUdpSocket();
+    ASSERT_NE(sender, platform::kNoSocket);
+    for (std::size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        g_trafficReader.start(0);
+        const auto port = waitForPort(g_trafficReader);
+        ASSERT_NE(port, 0);
+        const std::string id = std::to_string(4000300 + run);
+        EXPECT_TRUE(platform::sendTo(sender, Line{}.set(1, id).text(), platform::kLoopbackAddress, port));
+        ASSERT_EQ(waitForRecords(run + 1), run + 1);
+        g_trafficReader.stop();
+        // Joined: the loop has ended and reported before the stop returns.
+        EXPECT_EQ(g_trafficReaderState.load(), kReaderOff);
+        EXPECT_EQ(g_trafficReader.boundPort.load(), 0);
+        gf_resetRealTrafficState();
+        EXPECT_FALSE(g_trafficReader.stopFlag.load());
+    }
+    platform::closeSocket(sender);
+    platform::socketsCleanup();
+    const auto log = logText();
+    const auto first = log.find("Traffic Reader has stopped");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("Traffic Reader has stopped", first + 1), std::string::npos);
+}
+
+// A reader whose datagram handling throws something that is no std::exception.
+class ThrowingReader final : public UdpReader {
+public:
+    ThrowingReader() : UdpReader("QNH Reader", false) {}
+    bool processDatagram() override { throw 42; }
+    void reportStopped() override {}
+};
+
+TEST_F(ReaderThreadTest, AnUnknownExceptionStopsTheReaderThroughItsErrorPath) {
+    ThrowingReader reader;
+    reader.start(0);
+    const auto port = waitForPort(reader);
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    const auto sender = platform::openUdpSocket();
+    ASSERT_NE(sender, platform::kNoSocket);
+    EXPECT_TRUE(platform::sendTo(sender, "{}", platform::kLoopbackAddress, port));
+    for (int i = 0; i < 2000 && !g_readerError.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::closeSocket(sender);
+    platform::socketsCleanup();
+    reader.stop();
+    EXPECT_TRUE(g_readerError.load());
+    const auto log = logText();
+    EXPECT_NE(log.find("          QNH Reader disconnected"), std::string::npos) << log;
+    EXPECT_NE(log.find("The WeatherReader has stopped with an error: Unknown exception"), std::string::npos) << log;
     g_readerError = false;
 }
 

@@ -1,0 +1,154 @@
+#include "shell/program_services.h"
+
+#include "common/geodesy.h"
+#include "common/report.h"
+#include "simlink/command_queues.h"
+#include "simlink/sim_connection.h"
+#include "simlink/user_aircraft.h"
+#include "traffic/flight_plans.h"
+#include "traffic/incoming_traffic.h"
+#include "traffic/traffic_links.h"
+#include "traffic/udp_readers.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+
+namespace skt {
+namespace {
+
+// The SimConnect thread of the current run. Never destroyed: a thread that
+// was let go at a stop may still reach it while the process ends.
+struct SimConnectThread {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::jthread thread;   // joinable until joined or let go
+    bool running = false;  // SimClient has not returned yet
+};
+SimConnectThread& lf_simConnectThread() {
+    static SimConnectThread* record = new SimConnectThread;
+    return *record;
+}
+
+UserAircraftFix lf_userAircraftFix() {
+    UserAircraftFix fix;
+    {
+        std::lock_guard lock(g_userDataMutex);
+        fix.position = LatLon{g_userPosition.latitude, g_userPosition.longitude};
+        fix.altitudeFt = g_userPosition.altitude;
+    }
+    fix.onGround = g_userOnGround.load();
+    return fix;
+}
+
+}  // namespace
+
+// ---- Simulator link ------------------------------------------------------------
+bool ProgramServices::simRunning() { return g_simRunning.load(); }
+
+bool ProgramServices::takeSecondTick() {
+    bool raised = true;
+    return g_secondTick.compare_exchange_strong(raised, false);
+}
+
+bool ProgramServices::secondTickRaised() { return g_secondTick.load(); }
+
+bool ProgramServices::userOnGround() { return g_userOnGround.load(); }
+
+void ProgramServices::clearPositionUpdates() { gf_emptyPositionUpdates(); }
+
+void ProgramServices::stopSimConnectThread() {
+    auto& record = lf_simConnectThread();
+    std::lock_guard lock(record.mutex);
+    record.thread.request_stop();
+}
+
+bool ProgramServices::joinSimConnectThread(std::chrono::milliseconds limit) {
+    auto& record = lf_simConnectThread();
+    std::unique_lock lock(record.mutex);
+    const bool ended = record.changed.wait_for(lock, limit, [&record] { return !record.running; });
+    std::jthread thread = std::move(record.thread);
+    lock.unlock();
+    if (thread.joinable()) {
+        if (ended) {
+            thread.join();
+        } else {
+            thread.detach();  // let go: the next run must not wait on it for good
+        }
+    }
+    return ended;
+}
+
+void ProgramServices::resetUserAircraft() { gf_resetUserAircraft(); }
+
+void ProgramServices::resetSimConnectLink() {
+    gf_resetSimConnectLink();
+    g_secondTick = false;
+}
+
+// ---- Readers -------------------------------------------------------------------
+void ProgramServices::stopReaders() {
+    g_qnhReader.stop();
+    g_trafficReader.stop();
+}
+
+void ProgramServices::gf_updateReaderLights() { ::skt::gf_updateReaderLights(); }
+
+void ProgramServices::copyUserPositionToReader() { g_trafficReader.setUserPosition(lf_userAircraftFix().position); }
+
+void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectingCallsigns(); }
+
+void ProgramServices::gf_resetRealTrafficState() { ::skt::gf_resetRealTrafficState(); }
+
+// ---- Traffic -------------------------------------------------------------------
+void ProgramServices::gf_setAcceptTraffic(bool accept) { ::skt::gf_setAcceptTraffic(accept); }
+
+void ProgramServices::gf_logNoMatchFound() { ::skt::gf_logNoMatchFound(); }
+
+void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
+
+void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
+
+// ---- Installation --------------------------------------------------------------
+void gf_installProgramServices() {
+    gf_setRunServices(std::make_shared<ProgramServices>());
+    TrafficLinks links = gf_trafficLinks();
+    links.userAircraft = lf_userAircraftFix;
+    gf_setTrafficLinks(std::move(links));
+}
+
+void gf_startSimConnectThread() {
+    auto& record = lf_simConnectThread();
+    std::unique_lock lock(record.mutex);
+    if (record.thread.joinable()) {
+        std::jthread previous = std::move(record.thread);
+        lock.unlock();
+        previous.request_stop();
+        previous.join();
+        lock.lock();
+    }
+    record.running = true;
+    try {
+        record.thread = std::jthread([](std::stop_token token) {
+            try {
+                SimClient(token);
+            } catch (...) {
+                lf_reportException("SimClient");
+            }
+            auto& done = lf_simConnectThread();
+            {
+                std::lock_guard ended(done.mutex);
+                done.running = false;
+            }
+            done.changed.notify_all();
+        });
+    } catch (...) {
+        record.running = false;
+        throw;
+    }
+}
+
+}  // namespace skt

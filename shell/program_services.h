@@ -1,0 +1,52 @@
+#pragma once
+// The program's own run services: the operations of RunServices
+// (shell/run_services.h) whose subsystems exist call them; those of the
+// subsystems still to come keep their no-op until they land. Installed once
+// at process start, with the hooks that connect the subsystems to each other.
+//
+// The SimConnect thread of a run lives here: the service runner starts it,
+// the exit thread asks it to stop and joins it with a limit.
+#include "shell/run_services.h"
+
+#include <chrono>
+#include <string>
+
+namespace skt {
+
+class ProgramServices : public RunServices {
+public:
+    // Simulator link.
+    bool simRunning() override;
+    bool takeSecondTick() override;
+    bool secondTickRaised() override;
+    bool userOnGround() override;
+    void clearPositionUpdates() override;
+    void stopSimConnectThread() override;
+    bool joinSimConnectThread(std::chrono::milliseconds limit) override;
+    void resetUserAircraft() override;
+    void resetSimConnectLink() override;
+
+    // Readers.
+    void stopReaders() override;
+    void gf_updateReaderLights() override;
+    void copyUserPositionToReader() override;
+    void startLiveNameCollection() override;
+    void gf_resetRealTrafficState() override;
+
+    // Traffic.
+    void gf_setAcceptTraffic(bool accept) override;
+    void gf_logNoMatchFound() override;
+    void clearNoMatchFound() override;
+    void gf_removeFlightPlanFolder() override;
+};
+
+// Installs ProgramServices as the run services and the user aircraft of the
+// simulator link as the traffic side's user aircraft. Before the first run.
+void gf_installProgramServices();
+
+// Starts SimClient on a thread of its own for the current run. A thread of an
+// earlier run still held is asked to stop and joined first (it ended at its
+// stop, so the join returns at once).
+void gf_startSimConnectThread();
+
+}  // namespace skt

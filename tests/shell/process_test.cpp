@@ -1,0 +1,115 @@
+#include "common/exceptions.h"
+#include "platform/window.h"
+#include "shell/process.h"
+#include "shell/run_services.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+namespace skt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole process body on the headless window, in a child process of its
+// own (it ends through endProcess): the service body runs, the run ends, the
+// user closes the window, and the real exit sequence ends the program.
+class ProcessTest : public testing::Test {
+protected:
+    static constexpr const char* kFolderVariable = "SKT_PROCESS_TEST_FOLDER";
+
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The child runs the test again from the top: it takes the parent's folder.
+        if (const char* given = std::getenv(kFolderVariable)) {
+            folder_ = given;
+        } else {
+            own_.emplace();
+            folder_ = own_->path();
+            ::setenv(kFolderVariable, folder_.c_str(), 1);
+        }
+        programFolder_ = folder_ / "program";
+        fs::create_directories(programFolder_);
+        fs::create_directories(folder_ / "config");
+    }
+    void TearDown() override {
+        if (own_) ::unsetenv(kFolderVariable);
+    }
+
+    // In the child: the program's folder as the current one, the roaming
+    // application data and the instance lock in the test's folder; a user
+    // closes the window once the run has ended.
+    [[noreturn]] void runProcess() {
+        fs::current_path(programFolder_);
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        std::thread([] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   (gf_runGeneration() == 0 || gf_serviceThreadRunning())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            platform::postClose();
+        }).detach();
+        const int code = gf_runProcess();
+        std::_Exit(100 + code);  // the process must end through its exit sequence
+    }
+
+    std::vector<std::string> logLines() { return test::readLines(programFolder_ / "Log.txt"); }
+    bool logHas(const std::string& text) {
+        const auto lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    fs::path parametersPath() const { return folder_ / "config" / "Skytender" / "parameters.xml"; }
+
+    std::optional<test::TempFolder> own_;
+    fs::path folder_;
+    fs::path programFolder_;
+};
+
+TEST_F(ProcessTest, FirstStartWritesTheSettingsAndTheUserCloseEndsWithZero) {
+    fs::create_directory(programFolder_ / "docs");
+
+    EXPECT_EXIT(runProcess(), testing::ExitedWithCode(0), "");
+
+    const auto lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("(utc) Skytender version 10.9.3"), std::string::npos) << lines.front();
+    EXPECT_TRUE(logHas("not found, default values taken:"));
+    EXPECT_TRUE(logHas("PROGRAM_VERSION=10.9.3"));
+    EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
+    EXPECT_TRUE(logHas("User closed Skytender"));
+    EXPECT_FALSE(logHas("must be run from"));
+    EXPECT_FALSE(logHas("refused"));
+    // The closing time line, as "Mon Jan  1 00:00:00 2024".
+    EXPECT_EQ(lines.back().size(), 24u) << lines.back();
+    const std::string parameters = test::readBytes(parametersPath());
+    EXPECT_NE(parameters.find("name=\"PROGRAM_VERSION\" value=\"10.9.3\""), std::string::npos);
+    EXPECT_NE(parameters.find("name=\"MAIN_WINDOW_X\""), std::string::npos);
+}
+
+// Started outside its folder: only the error line; the settings are not read
+// and the window still closes normally.
+TEST_F(ProcessTest, WithoutDocsOnlyTheRunFolderErrorIsShown) {
+    EXPECT_EXIT(runProcess(), testing::ExitedWithCode(0), "");
+
+    EXPECT_TRUE(logHas("Error 41: Skytender must be run from the Skytender folder!"));
+    EXPECT_FALSE(logHas("default values taken"));
+    EXPECT_FALSE(logHas("PROGRAM_VERSION="));
+    EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
+    EXPECT_TRUE(logHas("User closed Skytender"));
+}
+
+}  // namespace
+}  // namespace skt
+#endif

@@ -1,0 +1,76 @@
+#include "common/message_lines.h"
+#include "settings/settings.h"
+#include "shell/program_services.h"
+#include "simlink/sim_connection.h"
+#include "simlink/user_aircraft.h"
+#include "traffic/injection_radius.h"
+#include "traffic/traffic_links.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace skt {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The exit thread stops the run's SimConnect thread and joins it before it
+// resets the link; a later run starts a new one.
+TEST(ProgramServicesTest, SimConnectThreadEndsOnItsStopAndIsJoined) {
+    ProgramServices services;
+    EXPECT_TRUE(services.joinSimConnectThread(milliseconds(0)));  // none started
+    for (int run = 0; run < 2; ++run) {
+        gf_reserveSimConnectQueues();
+        gf_startSimConnectThread();
+        services.stopSimConnectThread();
+        EXPECT_TRUE(services.joinSimConnectThread(seconds(10))) << "run " << run;
+        EXPECT_EQ(g_hSimConnect.load(), nullptr);
+    }
+    EXPECT_TRUE(services.joinSimConnectThread(milliseconds(0)));
+    gf_resetSimConnectLink();
+    g_simConnectFailed = false;
+    gf_resetWindowLines();
+}
+
+// The second tick is taken once per raise, and a restart does not carry a
+// raised tick into the next run.
+TEST(ProgramServicesTest, SecondTickIsTakenOnceAndLoweredByTheLinkReset) {
+    ProgramServices services;
+    g_secondTick = true;
+    EXPECT_TRUE(services.secondTickRaised());
+    EXPECT_TRUE(services.takeSecondTick());
+    EXPECT_FALSE(services.takeSecondTick());
+    g_secondTick = true;
+    services.resetSimConnectLink();
+    EXPECT_FALSE(services.secondTickRaised());
+}
+
+// The automatic radius sees the simulator's user aircraft.
+TEST(ProgramServicesTest, AutomaticRadiusUsesTheUserAircraftOfTheSimulatorLink) {
+    const int range = g_LATERAL_RANGE.current.load();
+    gf_installProgramServices();
+    {
+        std::lock_guard lock(g_userDataMutex);
+        g_userPosition.latitude = 47.5;
+        g_userPosition.longitude = 8.5;
+        g_userPosition.altitude = 60000.0;
+    }
+    g_userOnGround = true;
+    gf_runServices()->gf_autoRange();
+    EXPECT_EQ(g_LATERAL_RANGE.current.load(), 10);  // on the ground
+    g_userOnGround = false;
+    gf_runServices()->gf_autoRange();
+    EXPECT_EQ(g_LATERAL_RANGE.current.load(), 100);  // above AUTO_RANGE_ABOVE_HEIGHT
+    EXPECT_DOUBLE_EQ(lf_userAircraft().position.lat, 47.5);
+
+    gf_resetUserAircraft();
+    gf_setTrafficLinks({});
+    gf_setRunServices(nullptr);
+    gf_setInjectionRange(range);
+}
+
+}  // namespace
+}  // namespace skt
