@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <latch>
+#include "support/latch.h"
 #include <thread>
 
 namespace skt {
@@ -163,7 +163,7 @@ TEST_F(StopTest, RestartForANewPathKeepsTheScanBoxes) {
 }
 
 TEST_F(StopTest, TwoRequestsAtOnceMakeOneStop) {
-    std::latch start(2);
+    test::Latch start(2);
     auto request = [&](ExitReason reason) {
         start.arrive_and_wait();
         gf_requestStop(reason, 0);
@@ -258,7 +258,7 @@ TEST_F(StopTest, ExitWaitsForTheLoopAndJoinsTheServiceThread) {
 }
 
 TEST_F(StopTest, NoRunStartsWhileAStopIsUnderWayOrTheLastRunLives) {
-    std::latch release(1);
+    test::Latch release(1);
     ASSERT_TRUE(gf_startServiceRun([&] { release.wait(); }));
     EXPECT_FALSE(gf_startServiceRun([] {}));  // the first still runs
     release.count_down();
@@ -273,7 +273,7 @@ TEST_F(StopTest, NoRunStartsWhileAStopIsUnderWayOrTheLastRunLives) {
 // of the program, so two runs never overlap.
 TEST_F(StopTest, ThreadThatDoesNotEndTurnsTheRestartIntoAnExit) {
     gf_setExitLimits({milliseconds(50), milliseconds(50), milliseconds(50)});
-    std::latch release(1);
+    test::Latch release(1);
     ASSERT_TRUE(gf_startServiceRun([&] { release.wait(); }));
     gf_requestStop(ExitReason::RESTART, 45);
     waitForTheEnd(1);
