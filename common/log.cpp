@@ -7,6 +7,7 @@
 #include "common/version.h"
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace skt {
@@ -23,16 +24,31 @@ void lf_appendWithCrLf(std::string& out, std::string_view text) {
     }
 }
 
+void lf_writeBytes(std::FILE* file, std::string_view bytes) {
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
 void lf_writeLine(std::string_view prefix, std::string_view text) {
+    // Most lines hold no '\n': their parts go out one after the other under
+    // the lock (the line stays whole), without a copy of the text.
     std::string line;
-    line.reserve(prefix.size() + text.size() + 8);
-    line += prefix;
-    lf_appendWithCrLf(line, text);
-    line += "\r\n";
+    const bool multiLine = text.find('\n') != std::string_view::npos;
+    if (multiLine) {
+        line.reserve(prefix.size() + text.size() + 8);
+        line += prefix;
+        lf_appendWithCrLf(line, text);
+    }
     std::lock_guard lock(g_logMutex);
     if (!g_logFile) return;
-    std::fwrite(line.data(), 1, line.size(), g_logFile.get());
-    std::fflush(g_logFile.get());
+    std::FILE* file = g_logFile.get();
+    if (multiLine) {
+        lf_writeBytes(file, line);
+    } else {
+        lf_writeBytes(file, prefix);
+        lf_writeBytes(file, text);
+    }
+    lf_writeBytes(file, "\r\n");
+    std::fflush(file);
 }
 
 std::filesystem::path lf_generationName(const std::string& utf8, std::size_t dot, const char* insert) {

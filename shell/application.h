@@ -3,8 +3,11 @@
 // main window, the program's folder in the roaming application data, the
 // message loop, and the two private messages that start a run of the service
 // thread (WM_APP+1) and end the program (WM_APP+2).
+#include "platform/window.h"
+
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,10 @@ int lf_runApplication();
 void gf_setServiceBody(std::function<void()> body);
 // True once WM_APP+1 has started a service thread in this process.
 bool gf_serviceThreadStarted();
+
+// WM_CREATE (the controls) and WM_COMMAND (a click); neither may throw.
+void gf_setControlHandlers(std::function<void(platform::WindowHandle)> createControls,
+                           std::function<void(std::uintptr_t)> onCommand);
 
 // The format filled with the program's name twice, such as
 // "{} must be run from the {} folder!".

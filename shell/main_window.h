@@ -56,9 +56,6 @@ struct ParkingView {
 };
 void gf_setParkingViewSource(std::function<ParkingView()> source);
 void gf_setLabelPainter(std::function<void(DrawList&)> painter);
-// WM_CREATE (the controls) and WM_COMMAND (a click); neither may throw.
-void gf_setControlHandlers(std::function<void(platform::WindowHandle)> createControls,
-                           std::function<void(std::uintptr_t)> onCommand);
 
 // The counts lf_updateCounts takes: live aircraft parked at stands (also
 // refreshing their average fit), live aircraft present and not parked, static

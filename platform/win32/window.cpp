@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,10 +16,13 @@ namespace {
 // The main window; null until its procedure sees the first message.
 std::atomic<HWND> g_mainWindowHandle{nullptr};
 
+// Swapped whole by setWindowHandlers; a message copies only the pointer, so
+// a paint does not copy every handler, and a handler that runs keeps its set
+// alive while a new one is installed.
 std::mutex g_handlersMutex;
-WindowHandlers g_handlers;
+std::shared_ptr<const WindowHandlers> g_handlers = std::make_shared<const WindowHandlers>();
 
-WindowHandlers lf_handlers() {
+std::shared_ptr<const WindowHandlers> lf_handlers() {
     std::lock_guard lock(g_handlersMutex);
     return g_handlers;
 }
@@ -83,7 +87,7 @@ LRESULT CALLBACK lf_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
         case WM_CREATE: {
             const auto handlers = lf_handlers();
-            if (handlers.create) handlers.create(window);
+            if (handlers->create) handlers->create(window);
             return 0;
         }
         case WM_DESTROY:
@@ -93,18 +97,18 @@ LRESULT CALLBACK lf_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             PAINTSTRUCT paint{};
             const HDC dc = ::BeginPaint(window, &paint);
             const auto handlers = lf_handlers();
-            if (dc != nullptr && handlers.paint) lf_execute(dc, handlers.paint());
+            if (dc != nullptr && handlers->paint) lf_execute(dc, handlers->paint());
             ::EndPaint(window, &paint);
             return 0;
         }
         case WM_CLOSE: {
             const auto handlers = lf_handlers();
-            if (handlers.close) handlers.close();
+            if (handlers->close) handlers->close();
             return 0;
         }
         case WM_COMMAND: {
             const auto handlers = lf_handlers();
-            if (handlers.command) handlers.command(static_cast<std::uintptr_t>(wParam));
+            if (handlers->command) handlers->command(static_cast<std::uintptr_t>(wParam));
             return 0;
         }
         case WM_CTLCOLOREDIT:
@@ -117,12 +121,12 @@ LRESULT CALLBACK lf_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         case WM_APP + 1: {
             const auto handlers = lf_handlers();
-            if (handlers.startService) handlers.startService();
+            if (handlers->startService) handlers->startService();
             return 0;
         }
         case WM_APP + 2: {
             const auto handlers = lf_handlers();
-            if (handlers.finalExit) handlers.finalExit();
+            if (handlers->finalExit) handlers->finalExit();
             ::PostQuitMessage(0);
             return 0;
         }
@@ -175,8 +179,9 @@ void createPaintTools() {
 }
 
 void setWindowHandlers(WindowHandlers handlers) {
+    auto installed = std::make_shared<const WindowHandlers>(std::move(handlers));
     std::lock_guard lock(g_handlersMutex);
-    g_handlers = std::move(handlers);
+    g_handlers.swap(installed);  // the old set is released outside the lock
 }
 
 std::u16string loadStringResource(int id) {

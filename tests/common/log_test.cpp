@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,9 +74,16 @@ TEST_F(LogTest, ClosedLogWritesNothing) {
 TEST_F(LogTest, ConcurrentLinesStayWhole) {
     lf_openLogFile(folder.path() / "Log.txt");
     std::vector<std::thread> threads;
+    // Plain lines go out as one write, marked ones in parts: both stay whole.
     for (char c = 'a'; c < 'e'; ++c) {
         threads.emplace_back([c] {
-            for (int i = 0; i < 500; ++i) gf_logString(std::string(60, c));
+            for (int i = 0; i < 500; ++i) {
+                if (c % 2 == 0) {
+                    gf_logMarked(std::string(60, c));
+                } else {
+                    gf_logString(std::string(60, c));
+                }
+            }
         });
     }
     for (auto& t : threads) t.join();
@@ -83,8 +91,11 @@ TEST_F(LogTest, ConcurrentLinesStayWhole) {
     const auto lines = test::readLines(folder.path() / "Log.txt");
     ASSERT_EQ(lines.size(), 2002u);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), 60u) << lines[i];
-        EXPECT_EQ(lines[i].find_first_not_of(lines[i][0]), std::string::npos);
+        std::string_view line = lines[i];
+        if (line.rfind("===> ", 0) == 0) line.remove_prefix(5);
+        ASSERT_EQ(line.size(), 60u) << lines[i];
+        EXPECT_EQ(line.find_first_not_of(line[0]), std::string::npos) << lines[i];
+        EXPECT_EQ(line[0] % 2 == 0, line.size() != lines[i].size()) << lines[i];
     }
 }
 
