@@ -10,6 +10,7 @@ skt_start_xvfb() {
   export DISPLAY=:87
   if ! xdpyinfo >/dev/null 2>&1; then
     Xvfb :87 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    SKT_XVFB_PID=$!
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   fi
   # The first start of a new prefix takes a while; do it once, up front.
