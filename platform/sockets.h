@@ -30,9 +30,9 @@ std::uint16_t localPort(SocketHandle socket);
 inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001u;
 
 // Blocking receive of one datagram of at most size bytes. The length
-// received (0 for an empty datagram), or -1 on error, also when another thread
-// closed the socket meanwhile (closeSocket wakes the receive). A longer
-// datagram gives size (Windows reports WSAEMSGSIZE for it: also mapped to size).
+// received (0 for an empty datagram), or -1 on error. wakeReceiver ends it
+// early with 0 or -1. A longer datagram gives size (Windows reports
+// WSAEMSGSIZE for it: also mapped to size).
 int receiveFrom(SocketHandle socket, char* buffer, int size, std::uint32_t* senderAddress,
                 std::uint16_t* senderPort);
 // One datagram; false when it was not sent whole.
@@ -49,6 +49,15 @@ bool setNoDelay(SocketHandle socket);
 int receiveSome(SocketHandle socket, char* buffer, int size);
 // One send of the whole text; false when it failed or sent less.
 bool sendAll(SocketHandle socket, std::string_view bytes);
+
+// Makes a receiveFrom blocked on this bound UDP socket in another thread
+// return, or the next one return at once, without closing the socket. A
+// closed handle may be given to the next socket opened anywhere in the
+// process, so a thread that may still receive on it must close it itself;
+// other threads only wake it, and must keep it from being closed meanwhile.
+// Natively a shutdown; Winsock's shutdown does not end a blocked recvfrom,
+// so there an empty datagram is sent to the socket's own port on loopback.
+void wakeReceiver(SocketHandle socket);
 
 // Closes the socket; a receive or accept blocked on it in another thread
 // returns. Callers swap their handle with kNoSocket first so each socket is

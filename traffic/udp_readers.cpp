@@ -77,9 +77,17 @@ void UdpReader::bindPort(std::uint16_t port) {
 }
 
 void UdpReader::closeSocket() {
+    std::lock_guard lock(socketMutex_);
     const auto s = socket.exchange(platform::kNoSocket);
     if (s != platform::kNoSocket) platform::closeSocket(s);
     boundPort = 0;
+}
+
+void UdpReader::wakeSocket() {
+    // Under the lock the reader cannot close the socket, so the handle woken
+    // is still the reader's own.
+    std::lock_guard lock(socketMutex_);
+    platform::wakeReceiver(socket.load());
 }
 
 UdpReader::~UdpReader() {
@@ -87,22 +95,63 @@ UdpReader::~UdpReader() {
     if (thread_.joinable()) thread_.detach();
 }
 
+bool UdpReader::lf_threadRunning() {
+    std::lock_guard lock(doneMutex_);
+    return !threadDone_;
+}
+
+bool UdpReader::lf_joinWithinLimit() {
+    bool done = false;
+    {
+        std::unique_lock lock(doneMutex_);
+        done = doneChanged_.wait_for(lock, joinLimit, [this] { return threadDone_; });
+    }
+    if (done) {
+        thread_.join();
+        return true;
+    }
+    gf_log("{} has not stopped within {} ms, left running", readerName, joinLimit.count());
+    thread_.detach();
+    return false;
+}
+
 void UdpReader::start(std::uint16_t port) {
     std::lock_guard lock(threadMutex_);
     if (thread_.joinable()) {
         stopFlag = true;
-        closeSocket();
-        thread_.join();
-        stopFlag = false;
+        wakeSocket();
+        if (lf_joinWithinLimit()) stopFlag = false;
     }
-    thread_ = std::thread([this, port] { run(port); });
+    if (lf_threadRunning()) {
+        // Two threads would share the buffer and the socket.
+        gf_log("{} is still running, not started again", readerName);
+        return;
+    }
+    {
+        std::lock_guard done(doneMutex_);
+        threadDone_ = false;
+    }
+    try {
+        thread_ = std::thread([this, port] {
+            run(port);
+            // Notified under the lock: once a waiter sees the flag, this
+            // thread touches the reader no more.
+            std::lock_guard done(doneMutex_);
+            threadDone_ = true;
+            doneChanged_.notify_all();
+        });
+    } catch (...) {
+        std::lock_guard done(doneMutex_);
+        threadDone_ = true;
+        throw;
+    }
 }
 
 void UdpReader::stop() {
     stopFlag = true;
-    closeSocket();
+    wakeSocket();
     std::lock_guard lock(threadMutex_);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) lf_joinWithinLimit();
 }
 
 void UdpReader::clearStopFlag() {
@@ -110,10 +159,11 @@ void UdpReader::clearStopFlag() {
     if (thread_.joinable() && stopFlag.load()) {
         // Stopped but not joined yet: its loop may still be running, and a
         // cleared flag would keep it receiving next to the new run's thread.
-        closeSocket();
-        if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
+        wakeSocket();
+        if (thread_.get_id() != std::this_thread::get_id()) lf_joinWithinLimit();
     }
-    stopFlag = false;
+    // A thread let go by a stop still needs the flag to end.
+    if (!lf_threadRunning()) stopFlag = false;
 }
 
 void UdpReader::takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc) {
@@ -147,7 +197,7 @@ void UdpReader::lf_receiveLoop() {
     const bool onThisPc = g_rtOnThisPc.load();
     while (!stopFlag.load()) {
         const auto s = socket.load();
-        if (s == platform::kNoSocket) break;  // closed by the stop
+        if (s == platform::kNoSocket) break;
         std::uint32_t sender = 0;
         const int n = platform::receiveFrom(s, buffer.data(), kDatagramBufferSize, &sender, nullptr);
         if (stopFlag.load()) break;

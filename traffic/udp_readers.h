@@ -1,15 +1,22 @@
 #pragma once
 // The two UDP readers of RealTraffic's streams: traffic lines on port 49005
 // and weather (QNH) on port 49004, each on a thread of its own. A stop sets
-// the reader's stop flag and closes its socket, which ends the blocking
+// the reader's stop flag and wakes its socket, which ends the blocking
 // receive, and then joins the reader's thread: the objects live for the whole
 // process and a restart runs them again, so an old thread must have left its
 // loop before the flag is cleared.
+//
+// The socket belongs to the reader's thread: only that thread opens and
+// closes it, after leaving its loop. A handle closed by the stop while the
+// reader is about to receive on it could be given to the next socket opened
+// anywhere in the process, and the reader would block there for good.
 #include "common/geodesy.h"
 #include "platform/sockets.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -51,16 +58,23 @@ public:
     // Runs run(port) on the reader's own thread; a thread of an earlier run
     // is stopped and joined first. std::system_error when no thread starts.
     void start(std::uint16_t port);
-    // The exit thread's stop: sets the flag, closes the socket once and joins
-    // the reader's own thread (the closed socket ends its blocking receive).
+    // The exit thread's stop: sets the flag, wakes the socket (the reader
+    // ends its blocking receive and closes the socket itself) and joins the
+    // reader's own thread, for at most joinLimit: a reader still running
+    // then is logged and let go, so that the exit thread goes on.
     void stop();
     // The restart's half of gf_resetRealTrafficState: clears the stop flag,
-    // after joining a stopped thread that has not been joined yet.
+    // after joining a stopped thread that has not been joined yet. While a
+    // thread let go by a stop still runs the flag stays set.
     void clearStopFlag();
+    // Wakes a receive blocked on the socket (platform::wakeReceiver) and
+    // keeps the reader from closing the socket meanwhile; leaves it open.
+    void wakeSocket();
 
     void openSocket();
     void bindPort(std::uint16_t port);
     void lf_receiveLoop();
+    // Only on the reader's own thread.
     void closeSocket();
     // Takes one received datagram of length bytes in buffer from sender
     // through the sender, duplicate and counting rules of the loop.
@@ -74,8 +88,10 @@ public:
     int countAtLastCheck = 0;
     std::array<char, kDatagramBufferSize + 1> buffer{};  // + its terminating NUL
     std::string previousDatagram;
-    std::atomic<platform::SocketHandle> socket{platform::kNoSocket};
+    std::atomic<platform::SocketHandle> socket{platform::kNoSocket};  // written by the reader's thread only
     std::atomic<std::uint16_t> boundPort{0};  // the port bound, 0 while none
+    // How long a stop, restart or new start waits for the reader's thread.
+    std::chrono::milliseconds joinLimit{5000};
 
     // With RealTraffic on another PC the readers listen on every address but
     // take datagrams from one sender only: the one of the first valid message.
@@ -87,9 +103,19 @@ private:
     // Closes, logs the disconnection and reports the error (gf_readerStopped).
     void lf_endWithError(const std::string& text);
 
+    // Joins thread_ once its body has ended, waiting at most joinLimit;
+    // false (logged, thread_ detached) when it was still running.
+    bool lf_joinWithinLimit();
+    bool lf_threadRunning();
+
     bool winsockStarted_ = false;
+    std::mutex socketMutex_;  // held by the close and by wakeSocket
     std::mutex threadMutex_;  // around thread_; held while joining it
     std::thread thread_;      // of start(), joinable until joined
+    std::mutex doneMutex_;    // around threadDone_
+    std::condition_variable doneChanged_;
+    bool threadDone_ = true;  // false while a thread of start() runs, joined or not
+
 };
 
 class TrafficReader final : public UdpReader {

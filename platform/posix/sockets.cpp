@@ -199,6 +199,13 @@ bool sendAll(SocketHandle socket, std::string_view bytes) {
     return static_cast<std::size_t>(n) == bytes.size();
 }
 
+void wakeReceiver(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    // On an unconnected UDP socket this reports ENOTCONN but still marks the
+    // socket shut and wakes its receivers; every later receive returns 0.
+    ::shutdown(lf_fd(socket), SHUT_RDWR);
+}
+
 void closeSocket(SocketHandle socket) {
     if (socket == kNoSocket) return;
     // close() alone does not wake a receive or accept blocked in another

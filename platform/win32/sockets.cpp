@@ -106,6 +106,16 @@ bool sendAll(SocketHandle socket, std::string_view bytes) {
     return n != SOCKET_ERROR && static_cast<std::size_t>(n) == bytes.size();
 }
 
+void wakeReceiver(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    // The datagram ends the blocked recvfrom, or waits queued for the next
+    // one. No shutdown: a socket shut for receiving may drop it unseen.
+    const std::uint16_t port = localPort(socket);
+    if (port == 0) return;  // not bound: its owner has not begun receiving
+    const auto a = lf_address(kLoopbackAddress, port);
+    ::sendto(lf_raw(socket), "", 0, 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
 void closeSocket(SocketHandle socket) {
     if (socket == kNoSocket) return;
     ::closesocket(lf_raw(socket));

@@ -1,10 +1,12 @@
 #include "common/display.h"
 #include "common/stop_door.h"
 #include "platform/sockets.h"
+#include "support/latch.h"
 #include "traffic_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -310,6 +312,103 @@ TEST_F(ReaderThreadTest, AnUnknownExceptionStopsTheReaderThroughItsErrorPath) {
     EXPECT_NE(log.find("          QNH Reader disconnected"), std::string::npos) << log;
     EXPECT_NE(log.find("The WeatherReader has stopped with an error: Unknown exception"), std::string::npos) << log;
     g_readerError = false;
+}
+
+// A reader that holds its first datagram until released: its thread is then
+// inside its loop and owns its socket.
+class HoldingReader final : public UdpReader {
+public:
+    HoldingReader() : UdpReader("QNH Reader", false) {}
+    bool processDatagram() override {
+        entered.count_down();
+        released.wait();
+        return false;
+    }
+    void reportStopped() override {}
+    test::Latch entered{1};
+    test::Latch released{1};
+};
+
+// Sends one datagram to the reader's port, from a socket of its own.
+void sendTo(std::uint16_t port, std::string_view bytes) {
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    const auto sender = platform::openUdpSocket();
+    ASSERT_NE(sender, platform::kNoSocket);
+    EXPECT_TRUE(platform::sendTo(sender, bytes, platform::kLoopbackAddress, port));
+    platform::closeSocket(sender);
+    platform::socketsCleanup();
+}
+
+TEST_F(ReaderThreadTest, AStopWakesTheReaderAndLeavesClosingItsSocketToIt) {
+    HoldingReader reader;
+    std::thread thread([&reader] { reader.run(0); });  // not the reader's own: the stop does not join it
+    const auto port = waitForPort(reader);
+    ASSERT_NE(port, 0);
+    const auto handle = reader.socket.load();
+    sendTo(port, "{}");
+    reader.entered.wait();
+    reader.stop();
+    // The reader may still receive on its socket: it is still open and its own.
+    EXPECT_EQ(reader.socket.load(), handle);
+    EXPECT_EQ(platform::localPort(handle), port);
+    reader.released.count_down();
+    thread.join();
+    EXPECT_EQ(reader.socket.load(), platform::kNoSocket);
+    EXPECT_EQ(reader.boundPort.load(), 0);
+}
+
+TEST_F(ReaderThreadTest, StopsEndReadersBlockedInReceiveWhileOtherSocketsAreOpened) {
+    // Sockets opened and closed all the while take the numbers a socket closed
+    // too early would free; a reader receiving on one of them would never end.
+    ASSERT_EQ(platform::socketsStartup(), 0);
+    std::atomic<bool> churning{true};
+    std::thread churn([&churning] {
+        while (churning.load()) {
+            const auto s = platform::openUdpSocket();
+            if (s != platform::kNoSocket) platform::closeSocket(s);
+        }
+    });
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE(run);
+        g_trafficReader.start(0);
+        ASSERT_NE(waitForPort(g_trafficReader), 0);
+        // Stopped at once or while surely blocked in its receive.
+        if (run % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_trafficReader.stop();
+        ASSERT_EQ(g_trafficReaderState.load(), kReaderOff);  // joined: the loop has ended
+        ASSERT_EQ(g_trafficReader.boundPort.load(), 0);
+        gf_resetRealTrafficState();
+    }
+    churning = false;
+    churn.join();
+    platform::socketsCleanup();
+    EXPECT_EQ(logText().find("has not stopped within"), std::string::npos) << logText();
+}
+
+TEST_F(ReaderThreadTest, AReaderThatDoesNotEndIsLetGoAfterTheJoinLimit) {
+    HoldingReader reader;
+    reader.joinLimit = std::chrono::milliseconds(100);
+    reader.start(0);
+    const auto port = waitForPort(reader);
+    ASSERT_NE(port, 0);
+    sendTo(port, "{}");
+    reader.entered.wait();
+    reader.stop();  // returns although the reader is held
+    EXPECT_NE(logText().find("QNH Reader has not stopped within 100 ms, left running"), std::string::npos)
+        << logText();
+    // While it runs its flag stays set, and no second thread shares it.
+    reader.clearStopFlag();
+    EXPECT_TRUE(reader.stopFlag.load());
+    reader.start(0);
+    EXPECT_NE(logText().find("QNH Reader is still running, not started again"), std::string::npos) << logText();
+
+    reader.released.count_down();
+    for (int i = 0; i < 2000 && reader.stopFlag.load(); ++i) {
+        reader.clearStopFlag();
+        if (reader.stopFlag.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(reader.stopFlag.load());  // it has ended: a restart may run it again
+    EXPECT_EQ(reader.socket.load(), platform::kNoSocket);
 }
 
 }  // namespace
