@@ -91,6 +91,23 @@ int FileWriteBuffer::sync() {
 
 }  // namespace detail
 
+namespace detail {
+
+// Opens path for a stream over buffer: failbit when it cannot be opened.
+template <typename Stream, typename Buffer>
+bool lf_openStream(Stream& stream, Buffer& buffer, const fs::path& path, const char* mode) {
+    auto file = platform::openFile(path, mode);
+    if (!file) {
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
+    buffer.attach(std::move(file));
+    stream.clear();
+    return true;
+}
+
+}  // namespace detail
+
 // ---- InputTextFile -----------------------------------------------------------
 
 InputTextFile::InputTextFile() : std::istream(nullptr) { rdbuf(&buffer_); }
@@ -99,14 +116,7 @@ InputTextFile::~InputTextFile() { close(); }
 
 bool InputTextFile::open(const fs::path& path) {
     close();
-    auto file = platform::openFile(path, "rb");
-    if (!file) {
-        setstate(std::ios::failbit);
-        return false;
-    }
-    buffer_.attach(std::move(file));
-    clear();
-    return true;
+    return detail::lf_openStream(*this, buffer_, path, "rb");
 }
 
 void InputTextFile::close() noexcept { buffer_.detach(); }
@@ -139,14 +149,7 @@ OutputTextFile::~OutputTextFile() { close(); }
 
 bool OutputTextFile::open(const fs::path& path) {
     close();
-    auto file = platform::openFile(path, "wb");
-    if (!file) {
-        setstate(std::ios::failbit);
-        return false;
-    }
-    buffer_.attach(std::move(file));
-    clear();
-    return true;
+    return detail::lf_openStream(*this, buffer_, path, "wb");
 }
 
 bool OutputTextFile::close() noexcept {
