@@ -82,6 +82,8 @@ public:
     virtual void gf_closeRealTrafficServer() {}
 
     // Traffic.
+    // The traffic lists, queues and counters emptied and reserved for a run.
+    virtual void gf_initTrafficContainers() {}
     virtual void gf_trafficTick() {}
     virtual void gf_setAcceptTraffic(bool /*accept*/) {}
     virtual bool staticAndLiveAircraft() { return false; }  // both lists hold aircraft
