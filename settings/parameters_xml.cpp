@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -142,6 +143,13 @@ bool gf_appendIntParameterElement(pugi::xml_node parent, std::string_view name, 
 std::string gf_attributeAsString(pugi::xml_node node, const char* attribute) {
     if (!node) return {};
     return node.attribute(attribute).value();
+}
+
+double gf_attributeAsDouble(pugi::xml_node node, const char* attribute) {
+    if (!node) return 0.0;
+    const auto found = node.attribute(attribute);
+    if (!found) return 0.0;
+    return std::strtod(found.value(), nullptr);
 }
 
 bool gf_attributeAsBool(pugi::xml_node node, const char* attribute) {

@@ -40,6 +40,9 @@ bool gf_appendIntParameterElement(pugi::xml_node parent, std::string_view name, 
 
 // The node's first attribute of that name, empty when none.
 std::string gf_attributeAsString(pugi::xml_node node, const char* attribute);
+// The leading number of that attribute as the C library's strtod reads it;
+// 0 when the attribute is missing or holds no number.
+double gf_attributeAsDouble(pugi::xml_node node, const char* attribute);
 // True when that attribute starts with '1', 't', 'T', 'y' or 'Y'.
 bool gf_attributeAsBool(pugi::xml_node node, const char* attribute);
 

@@ -169,7 +169,9 @@ const std::filesystem::path g_outputErrorsFolder = lf_path({"output", "errors"})
 const std::filesystem::path g_learnedStockFolder = lf_path({"airports", "learned", "stock"});
 const std::filesystem::path g_learnedSimaddonFolder = lf_path({"airports", "learned", "simaddon"});
 const std::filesystem::path g_learnedThirdpartyFolder = lf_path({"airports", "learned", "thirdparty"});
+const std::filesystem::path g_inputFolder{"input"};
 const std::filesystem::path g_myRegcodesFolder = lf_path({"input", "my_regcodes"});
+const std::filesystem::path g_aigRegcodesPath = lf_path({"input", "AIG-regcodes.xml"});
 const std::filesystem::path g_liveriesScannedPath = lf_path({"output", "LiveriesScanned.xml"});
 const std::filesystem::path g_callsign2ObjectIdPath{"Callsign2ObjectId.txt"};
 const std::filesystem::path g_myParkAirportsPath = lf_path({"airports", "my_park_airports.txt"});

@@ -154,7 +154,9 @@ extern const std::filesystem::path g_outputErrorsFolder;     // output/errors
 extern const std::filesystem::path g_learnedStockFolder;     // airports/learned/stock
 extern const std::filesystem::path g_learnedSimaddonFolder;  // airports/learned/simaddon
 extern const std::filesystem::path g_learnedThirdpartyFolder;  // airports/learned/thirdparty
+extern const std::filesystem::path g_inputFolder;            // input
 extern const std::filesystem::path g_myRegcodesFolder;       // input/my_regcodes
+extern const std::filesystem::path g_aigRegcodesPath;        // input/AIG-regcodes.xml
 extern const std::filesystem::path g_liveriesScannedPath;    // output/LiveriesScanned.xml
 extern const std::filesystem::path g_callsign2ObjectIdPath;  // Callsign2ObjectId.txt
 extern const std::filesystem::path g_myParkAirportsPath;     // airports/my_park_airports.txt

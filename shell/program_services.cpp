@@ -2,10 +2,13 @@
 
 #include "common/geodesy.h"
 #include "common/report.h"
+#include "liveries/aircraft_database.h"
+#include "liveries/dbase_lookups.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/flight_plans.h"
+#include "traffic/flight_records.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/traffic_links.h"
 #include "traffic/udp_readers.h"
@@ -117,7 +120,15 @@ void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
+    links.modelCategory = gf_modelCategory;
+    links.halfWingSpanNm = gf_halfWingSpanNm;
     gf_setTrafficLinks(std::move(links));
+
+    UserAircraftServices user = gf_userAircraftServices();
+    user.halfWingSpanNm = gf_halfWingSpanNm;
+    user.maxHalfSpan = [] { return g_maxHalfSpan; };
+    user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };
+    gf_setUserAircraftServices(std::move(user));
 }
 
 void gf_startSimConnectThread() {

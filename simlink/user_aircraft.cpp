@@ -173,6 +173,8 @@ void lf_handleUserModel(std::string_view rawModel) {
 
 void gf_setUserAircraftServices(UserAircraftServices services) { g_services = std::move(services); }
 
+const UserAircraftServices& gf_userAircraftServices() { return g_services; }
+
 bool gf_userPositionUnknown() {
     std::lock_guard lock(g_userDataMutex);
     return !gf_isValidPosition({g_simUserData.latitude, g_simUserData.longitude});

@@ -63,6 +63,7 @@ struct UserAircraftServices {
     std::function<void(const std::string& standName)> saveParkAirportStand;
 };
 void gf_setUserAircraftServices(UserAircraftServices services);
+const UserAircraftServices& gf_userAircraftServices();
 
 // True while the simulator still reports the 0/0 of "no flight loaded".
 bool gf_userPositionUnknown();
