@@ -97,10 +97,10 @@ bool lf_isSafeArchivePath(std::string_view path) {
 }
 
 bool lf_readPointerFile(const std::filesystem::path& path, std::string& line) {
-    TextFile file(path);
-    const auto* lines = file.readLines(1);
-    if (lines == nullptr) return false;
-    std::string first = lines->front();
+    const auto encoding = gf_detectEncoding(path);
+    std::vector<std::string> lines;
+    if (encoding == kCannotOpen || !gf_readLinesByEncoding(encoding, path, lines) || lines.empty()) return false;
+    std::string first = lines.front();
     while (!first.empty() && first.back() != 'l') first.pop_back();
     if (!lf_isSafeArchivePath(first)) {
         gf_logMarkedF("pointer file \"{}\" does not name an archived airport file, not used", gf_pathToUtf8(path));
