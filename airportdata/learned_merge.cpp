@@ -200,6 +200,7 @@ bool mergeLearnedStand(pugi::xml_node parkpos, std::string_view learnedId, ParkP
 
 void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
                     std::vector<ParkPosition>& stands, bool& handmade) {
+    handmade = false;
     try {
         pugi::xml_document document;
         std::string reason;
@@ -241,7 +242,6 @@ void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirpor
         } catch (const std::exception& e) {
             // Not merged whole: the stands stay as the park file gave them.
             gf_log("exception in lf_readLearned: {}", e.what());
-            handmade = false;
             if (used == path) lf_keepUnmergedCopy(path);
             return;
         }
