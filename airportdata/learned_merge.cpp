@@ -12,11 +12,13 @@
 #include "common/utf.h"
 #include "common/utilities.h"
 #include "platform/controls.h"
+#include "platform/platform.h"
 #include "settings/meta_section.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace skt {
@@ -151,8 +153,10 @@ void lf_mergeStands(const pugi::xml_document& document, const std::string& path,
 void lf_keepUnmergedCopy(const std::string& path) {
     const auto file = lf_filePath(path);
     if (!std::filesystem::exists(file)) return;
-    std::filesystem::copy_file(file, lf_filePath(lf_unloadableCopyPath(path)),
-                               std::filesystem::copy_options::overwrite_existing);
+    const auto copy = lf_unloadableCopyPath(path);
+    if (!platform::copyFileOver(file, lf_filePath(copy))) {
+        throw std::runtime_error(fmt::format("\"{}\" could not be copied to \"{}\"", path, copy));
+    }
 }
 
 }  // namespace

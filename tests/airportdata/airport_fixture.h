@@ -44,7 +44,9 @@ protected:
             const auto file = folder.path() / "server" / gf_pathFromUtf8(address.substr(prefix.size()));
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec)) return false;
-            return std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing, ec);
+            // Created or truncated, as a download does.
+            std::filesystem::remove(target, ec);
+            return std::filesystem::copy_file(file, target, ec);
         };
         g_airportLinks.findRegistration = [this](std::string_view reg) -> std::optional<RegistrationEntry> {
             const auto found = registrations.find(std::string(reg));

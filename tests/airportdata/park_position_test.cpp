@@ -47,7 +47,10 @@ TEST(HalfHoursText, BitsToTextAndBack) {
     EXPECT_EQ(lf_bitsetToHours(0), "");
     EXPECT_EQ(lf_bitsetToHours(bits({0, 47})), "0,47");
     std::string all;
-    for (int n = 0; n < 48; ++n) all += (n ? "," : "") + std::to_string(n);
+    for (int n = 0; n < 48; ++n) {
+        if (n > 0) all += ',';
+        all += std::to_string(n);
+    }
     const std::uint64_t full = (std::uint64_t{1} << 48) - 1;
     EXPECT_EQ(lf_bitsetToHours(full), all);
     EXPECT_EQ(lf_hours2bitset(all), full);
