@@ -22,7 +22,10 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace skt {
 
@@ -200,32 +203,77 @@ std::string lf_formatQualityFactor(QualityResult quality) {
     return fmt::format("{:2}", real);
 }
 
+namespace {
+
+struct StandSpot {
+    std::string id;
+    LatLon position;
+};
+
+// The stands of downloaded files, by airport code: the choice between two
+// neighbouring airports runs every step on the ground, and a server file
+// does not change during a run.
+std::mutex g_downloadedStandsMutex;
+std::map<std::string, std::vector<StandSpot>, std::less<>> g_downloadedStands;
+
+// The stands of the file, or none when it does not load or has no parkpositions.
+std::optional<std::vector<StandSpot>> lf_readStandSpots(const std::filesystem::path& path) {
+    pugi::xml_document document;
+    if (!gf_loadXmlFile(path, document)) return std::nullopt;
+    const auto parkpositions = document.child("parkpositions");
+    if (!parkpositions) return std::nullopt;
+    std::vector<StandSpot> spots;
+    for (const auto parkpos : parkpositions.children("parkpos")) {
+        spots.push_back({gf_attributeAsString(parkpos, "id"),
+                         {lf_doubleAttribute(parkpos, "latitude"), lf_doubleAttribute(parkpos, "longitude")}});
+    }
+    return spots;
+}
+
+}  // namespace
+
+void lf_forgetDownloadedStands() {
+    std::lock_guard lock(g_downloadedStandsMutex);
+    g_downloadedStands.clear();
+}
+
 double gf_readDestApfForClosestStand(const Airport& airport, LatLon position, std::string& standId) {
     try {
         const auto source = gf_airportFileSource(airport.code);
         if (source.empty()) return 100.0;
-        std::string local = source;
-        if (!source.starts_with("airports")) {
-            local = std::string(kClosestStandCopy);
-            if (!lf_downloadAirportFile(source, lf_filePath(local)).empty()) return 100.0;
-        }
-        pugi::xml_document document;
-        if (gf_loadXmlFile(lf_filePath(local), document)) {
-            if (const auto parkpositions = document.child("parkpositions")) {
-                double best = 100.0;
-                for (const auto parkpos : parkpositions.children("parkpos")) {
-                    const double d = gf_distanceNm(position, {lf_doubleAttribute(parkpos, "latitude"),
-                                                              lf_doubleAttribute(parkpos, "longitude")});
-                    if (d < best) {
-                        best = d;
-                        standId = gf_attributeAsString(parkpos, "id");
-                    }
+        std::optional<std::vector<StandSpot>> spots;
+        if (source.starts_with("airports")) {
+            spots = lf_readStandSpots(lf_filePath(source));
+        } else {
+            {
+                std::lock_guard lock(g_downloadedStandsMutex);
+                if (const auto known = g_downloadedStands.find(airport.code); known != g_downloadedStands.end()) {
+                    spots = known->second;
                 }
-                return best;
+            }
+            if (!spots) {
+                const auto local = lf_filePath(kClosestStandCopy);
+                if (!lf_downloadAirportFile(source, local).empty()) return 100.0;
+                spots = lf_readStandSpots(local);
+                if (spots) {
+                    std::lock_guard lock(g_downloadedStandsMutex);
+                    g_downloadedStands.emplace(airport.code, *spots);
+                }
             }
         }
-        gf_removeFileIfExists(lf_filePath(kClosestStandCopy));
-        return 100.0;
+        if (!spots) {
+            gf_removeFileIfExists(lf_filePath(kClosestStandCopy));
+            return 100.0;
+        }
+        double best = 100.0;
+        for (const auto& spot : *spots) {
+            const double d = gf_distanceNm(position, spot.position);
+            if (d < best) {
+                best = d;
+                standId = spot.id;
+            }
+        }
+        return best;
     } catch (const std::exception& e) {
         gf_log("exception in gf_readDestApfForClosestStand: {}", e.what());
         return 100.0;

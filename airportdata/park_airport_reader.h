@@ -44,8 +44,11 @@ void lf_linkOverlappingStands(std::vector<ParkPosition>& stands);
 std::string lf_formatQualityFactor(QualityResult quality);
 
 // Distance in nm from the position to the nearest stand in the airport's file,
-// whose id goes to standId; 100 when no stand can be read.
+// whose id goes to standId; 100 when no stand can be read. The stands of a
+// downloaded file are kept per code for the run (one download per airport).
 double gf_readDestApfForClosestStand(const Airport& airport, LatLon position, std::string& standId);
+// Forgets the kept stands (a new run, tests).
+void lf_forgetDownloadedStands();
 
 // Local copies of downloaded files.
 inline constexpr std::string_view kParkAirportCopy = "airports\\park_airport.xml";

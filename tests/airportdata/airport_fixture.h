@@ -69,6 +69,7 @@ protected:
         g_handmadeAirportFile = false;
         g_airportFileLoaded = false;
         lf_forgetStockProbes();
+        lf_forgetDownloadedStands();
         gf_setAirportsInputFolder("input");
     }
 

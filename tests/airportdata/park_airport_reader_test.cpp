@@ -228,9 +228,18 @@ TEST_F(ParkAirportReaderTest, ClosestStandOfAnAirportsFile) {
     id = "unchanged";
     EXPECT_EQ(gf_readDestApfForClosestStand(kjfk, {51.47, -0.45}, id), 100.0);
     EXPECT_EQ(id, "unchanged");
+    // The downloaded stands are kept for the run: one download for the file.
+    const auto count = downloads.size();
+    EXPECT_NEAR(gf_readDestApfForClosestStand(eddf, {51.4712, -0.45}, id), 0.012, 1e-6);
+    EXPECT_EQ(id, "A2");
+    EXPECT_EQ(downloads.size(), count);
+
     serve("MSFS/archive/stock/EDDF.xml", "<nothing/>");
     lf_forgetStockProbes();
+    lf_forgetDownloadedStands();
+    id = "unchanged";
     EXPECT_EQ(gf_readDestApfForClosestStand(eddf, {51.47, -0.45}, id), 100.0);
+    EXPECT_EQ(id, "unchanged");
     EXPECT_FALSE(std::filesystem::exists(at("airport.xml")));
 }
 
