@@ -35,6 +35,7 @@ constinit std::atomic<int> g_maxParkPercent{0};
 constinit std::atomic<int> g_parkedLiveCount{0};
 constinit std::atomic<int> g_parkedStaticCount{0};
 constinit std::atomic<int> g_standCount{0};
+constinit std::atomic<int> g_parkFileTrafficWeek{0};
 constinit std::atomic<bool> g_parkFileHandmade{false};
 constinit std::atomic<bool> g_parkAirportInSight{false};
 constinit std::atomic<bool> g_softPositionsUsed{false};
@@ -63,7 +64,7 @@ void gf_resetDisplayFields() {
     g_staticFitAverage = -1.0F;
     g_liveFitAverage = -1.0F;
     for (std::atomic<int>* number : {&g_standUpdateCount, &g_liveCount, &g_maxParkCount, &g_parkedLiveCount,
-                                     &g_parkedStaticCount, &g_qnhShown, &g_standCount}) {
+                                     &g_parkedStaticCount, &g_qnhShown, &g_standCount, &g_parkFileTrafficWeek}) {
         *number = 0;
     }
     g_trafficReaderState = kReaderOff;

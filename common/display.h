@@ -77,6 +77,7 @@ extern std::atomic<int> g_maxParkPercent;      // parking percentage in effect
 extern std::atomic<int> g_parkedLiveCount;     // live aircraft parked at stands
 extern std::atomic<int> g_parkedStaticCount;   // static aircraft parked
 extern std::atomic<int> g_standCount;          // stands of the park airport
+extern std::atomic<int> g_parkFileTrafficWeek; // RT traffic week of the park airport's file ("wk={}")
 extern std::atomic<bool> g_parkFileHandmade;   // the park airport's file is hand-made
 extern std::atomic<bool> g_parkAirportInSight; // park airport chosen and its file loaded
 extern std::atomic<bool> g_softPositionsUsed;  // static parking used soft stand options

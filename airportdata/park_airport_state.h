@@ -1,0 +1,37 @@
+#pragma once
+// The state of the current park airport that the park-airport file readers
+// fill and static parking uses: which airport, its elevation, and whether its
+// file is loaded. Static parking chooses the airport and clears the state when
+// it is left.
+#include "common/guarded_text.h"
+
+#include <atomic>
+#include <string>
+
+namespace skt {
+
+// ICAO code of the park airport; empty while there is none. Other threads
+// read it (the traffic reader), hence the guarded text.
+extern GuardedText g_parkAirportIcao;
+
+// Position in degrees and elevation in feet (service thread).
+struct ParkAirportPosition {
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double elevationFt = 0.0;
+};
+extern ParkAirportPosition g_parkAirportPosition;
+
+// What gf_readApf read from the park airport's file.
+struct ParkAirportRecord {
+    std::string airportName;
+    std::string publisher;
+    int altitude = 0;  // feet
+};
+
+// The park airport's file is loaded.
+extern std::atomic<bool> g_airportFileLoaded;
+// A per-airport parking setting was changed (in the window) since the load.
+extern std::atomic<bool> g_parkingParamsChanged;
+
+}  // namespace skt
