@@ -7,6 +7,7 @@
 #include "common/stop_door.h"
 #include "common/utf.h"
 #include "platform/platform.h"
+#include "platform/tls.h"
 
 #include <fmt/format.h>
 
@@ -96,6 +97,27 @@ int lf_transferProgress(void* data, curl_off_t total, curl_off_t now, curl_off_t
         gf_showMessage(fmt::format("Downloading {} ... {} bytes", progress.name, now), false);
     }
     return 0;
+}
+
+// The system's check of the TLS peer, once the connection stands and before
+// the request goes out.
+struct PeerCheck {
+    CURL* handle = nullptr;
+    std::string host;
+    std::string why;
+    bool refused = false;
+};
+
+int lf_checkPeer(void* data, char*, char*, int, int) {
+    auto& check = *static_cast<PeerCheck*>(data);
+    if (platform::checkTlsPeer(check.handle, check.host, check.why)) return CURL_PREREQFUNC_OK;
+    check.refused = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+std::string lf_hostOf(std::string_view address) {
+    UrlParts url;
+    return url.parse(address) ? url.part(CURLUPART_HOST) : std::string();
 }
 
 void lf_removeQuietly(const fs::path& path) {
@@ -197,6 +219,9 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
         Progress progress;
         progress.name = gf_pathToUtf8(target.filename());
         progress.limits = limits;
+        PeerCheck peer;
+        peer.handle = handle;
+        peer.host = lf_hostOf(address);
         char errorText[CURL_ERROR_SIZE] = {};
 
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -210,6 +235,8 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &lf_checkPeer);
+        curl_easy_setopt(handle, CURLOPT_PREREQDATA, &peer);
         // A stalled or dripping server cannot hold the caller: connect and
         // low-speed limits, a limit for the whole transfer, and the stop flags.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -232,7 +259,9 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
         if (progress.shown) gf_clearMessage();
 
         bool ok = false;
-        if (progress.stopped) {
+        if (peer.refused) {
+            gf_log("download of {} refused: {}", url, peer.why);
+        } else if (progress.stopped) {
             gf_log("download of {} ended: the program is stopping", url);
         } else if (sink.overCap || result == CURLE_FILESIZE_EXCEEDED) {
             gf_log("download of {} ended: larger than {} bytes", url, cap.maxBytes);

@@ -16,6 +16,17 @@ using test::DownloadsTest;
 
 class TransferTest : public DownloadsTest {
 protected:
+    // An HTTPS stand-in beside the plain one, started before any test opens its log.
+    static void SetUpTestSuite() {
+        DownloadsTest::SetUpTestSuite();
+        tlsServer_ = std::make_unique<test::UpdateServer>(true);
+    }
+    static void TearDownTestSuite() {
+        tlsServer_.reset();
+        DownloadsTest::TearDownTestSuite();
+    }
+    static inline std::unique_ptr<test::UpdateServer> tlsServer_;
+
     // A target that already holds something: a failure must leave it so.
     std::filesystem::path oldTarget() {
         const auto target = inWork("data.bin");
@@ -120,6 +131,23 @@ TEST_F(TransferTest, OnlyHttpsOrLoopbackHttpWithoutCredentialsIsAsked) {
     EXPECT_FALSE(gf_downloadFile(handle.get(), withCredentials + "downloads/files/data.bin", inWork("a.bin"), true));
     EXPECT_TRUE(server().requests().empty());
     EXPECT_EQ(gf_addressForLog("https://u:p@host.example/a?b"), "https://host.example/a?b");
+}
+
+TEST_F(TransferTest, HttpsWithACertificateNobodyVouchesForIsRefused) {
+    if (!tlsServer_->running()) GTEST_SKIP() << tlsServer_->whyNotRunning();
+    tlsServer_->reset();
+    tlsServer_->putFile("files/data.bin", "x");
+    auto handle = gf_newCurlHandle();
+    EXPECT_FALSE(gf_downloadFile(handle.get(), tlsServer_->downloadBase() + "files/data.bin", inWork("a.bin"), true));
+    EXPECT_EQ(tlsServer_->requestCount("files/data.bin"), 0);  // ended in the handshake
+    const std::string line = "download of " + tlsServer_->downloadBase() + "files/data.bin ";
+#ifdef _WIN32
+    // Checked again by the system's chain engine: wine's Schannel leaves the check out.
+    EXPECT_TRUE(logContains(line + "failed: ") || logContains(line + "refused: the certificate is not trusted"));
+#else
+    EXPECT_TRUE(logContains(line + "failed: SSL certificate problem"));
+#endif
+    EXPECT_TRUE(workTree().empty());
 }
 
 TEST_F(TransferTest, AStopOrTheClosedWindowEndsATransferAtOnce) {

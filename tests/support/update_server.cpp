@@ -68,7 +68,7 @@ std::string lf_unixPath(const fs::path& path, std::string& whyNot) {
 
 }  // namespace
 
-UpdateServer::UpdateServer() { start(); }
+UpdateServer::UpdateServer(bool tls) : tls_(tls) { start(); }
 
 UpdateServer::~UpdateServer() { stop(); }
 
@@ -83,7 +83,8 @@ void UpdateServer::start() {
 #ifdef _WIN32
     const std::string base = lf_unixPath(base_.path(), whyNot_);
     if (base.empty()) return;
-    const std::string command = "\"" + python + "\" \"" + script + "\" --base \"" + base + "\"";
+    const std::string command =
+        "\"" + python + "\" \"" + script + "\" --base \"" + base + "\"" + (tls_ ? " --tls" : "");
     std::wstring wide = gf_pathFromUtf8(command).wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -97,6 +98,7 @@ void UpdateServer::start() {
 #else
     const std::string base = base_.path().string();
     std::vector<std::string> args{python, script, "--base", base};
+    if (tls_) args.emplace_back("--tls");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -148,7 +150,9 @@ void UpdateServer::stop() {
     port_ = 0;
 }
 
-std::string UpdateServer::address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string UpdateServer::address() const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+}
 
 std::string UpdateServer::downloadBase() const { return address() + std::string(kDownloads); }
 

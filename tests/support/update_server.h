@@ -6,6 +6,11 @@
 // build under wine, as a Unix process that wine starts. Tests skip when
 // running() is false (no Python, or Windows without wine).
 //
+// Under wine, start the server before the test opens the files it writes
+// (Log.txt): lines written to a file that was open while wine started the Unix
+// process were lost (wine 8). A server per test suite, started in
+// SetUpTestSuite and reset() in SetUp, also saves the start per test.
+//
 // Paths are below the download base, as the program asks for them:
 // "release/version.json", "dbase.zip", "MSFS2024/...".
 #include "common/update_server.h"
@@ -24,7 +29,8 @@ namespace skt::test {
 
 class UpdateServer {
 public:
-    UpdateServer();
+    // tls: HTTPS with a self-signed certificate that no client trusts.
+    explicit UpdateServer(bool tls = false);
     ~UpdateServer();
     UpdateServer(const UpdateServer&) = delete;
     UpdateServer& operator=(const UpdateServer&) = delete;
@@ -32,7 +38,7 @@ public:
     bool running() const { return port_ != 0; }
     const std::string& whyNotRunning() const { return whyNot_; }
 
-    // "http://127.0.0.1:PORT/": the value UPDATE_SERVER takes.
+    // "http://127.0.0.1:PORT/" ("https://" with tls): the value UPDATE_SERVER takes.
     std::string address() const;
     // address() + "downloads/".
     std::string downloadBase() const;
@@ -70,6 +76,7 @@ private:
     void writeFaults();
 
     TempFolder base_;
+    bool tls_ = false;
     std::uint16_t port_ = 0;
     std::string whyNot_;
     nlohmann::json faults_ = nlohmann::json::object();
