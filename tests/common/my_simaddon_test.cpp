@@ -182,12 +182,16 @@ TEST_F(DataFilesTest, AFailedDownloadOrArchiveIsLoggedAndLeavesNoFile) {
         EXPECT_TRUE(logHas(std::string("===> downloading ") + kind.name + " failed?"));
         EXPECT_EQ(test::readBytes(target), "the previous file");  // nothing came: the target stays
 
-        for (const std::string& bad : {std::string("PK no archive"), test::zipBytes({{"only a folder/", ""}})}) {
+        std::vector<ZipFixtureEntry> seventeen;
+        for (int i = 0; i < 17; ++i) seventeen.push_back({"file" + std::to_string(i) + ".xml", "x"});
+        for (const std::string& bad : {std::string("PK no archive"), test::zipBytes({{"only a folder/", ""}}),
+                                       test::zipBytes(seventeen)}) {
             server().putFile(archive, bad);
             EXPECT_FALSE(kind.update(target));
             EXPECT_TRUE(logHas(std::string("===> unzipping ") + kind.name + " failed?"));
             EXPECT_TRUE(workTree().empty());
         }
+        EXPECT_TRUE(logContains("lists 17 entries, more than 16"));
     }
 }
 

@@ -91,6 +91,9 @@ TEST_F(ProgramUpdateTest, EveryFailureShowsItsMessagesAndLeavesNoInstaller) {
     const std::string good = test::zipBytes({{"readme.txt", "r"}, {"setup.exe", kInstallerBytes}});
     const std::string twoExes = test::zipBytes({{"setup.exe", kInstallerBytes}, {"tool.exe", "MZ"}});
     const std::string noExe = test::zipBytes({{"readme.txt", "r"}, {"setup.exe/", ""}});
+    std::vector<ZipFixtureEntry> manyEntries{{"setup.exe", kInstallerBytes}};
+    for (int i = 0; i < 64; ++i) manyEntries.push_back({"doc" + std::to_string(i) + ".txt", "d"});
+    const std::string tooMany = test::zipBytes(manyEntries);
     const std::string corrupt = "PK\x03\x04 this is no archive";
     const std::string truncated = good.substr(0, good.size() / 2);
     // The installer stored as it is, one byte changed: the entry fails its check when read.
@@ -112,6 +115,7 @@ TEST_F(ProgramUpdateTest, EveryFailureShowsItsMessagesAndLeavesNoInstaller) {
          "no SHA-256 of "},
         {"two installers", twoExes, hashLine(twoExes), {{"kind", "none"}}, false, "holds 2 installers"},
         {"no installer, a readme", noExe, hashLine(noExe), {{"kind", "none"}}, false, "holds 0 installers"},
+        {"too many entries", tooMany, hashLine(tooMany), {{"kind", "none"}}, false, "lists 65 entries, more than 64"},
         {"corrupt archive", corrupt, hashLine(corrupt), {{"kind", "none"}}, false, "===> could not open "},
         {"truncated archive", truncated, hashLine(truncated), {{"kind", "none"}}, false, "===> could not open "},
         {"damaged installer", damaged, hashLine(damaged), {{"kind", "none"}}, false, "===> unzipping error code : "},
