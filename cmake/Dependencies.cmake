@@ -41,8 +41,10 @@ else()
   find_package(Microsoft.GSL REQUIRED)
   find_package(GTest REQUIRED)
   find_package(Threads REQUIRED)
+  # SHA-256 of downloads natively (the Windows build uses BCrypt).
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   target_link_libraries(skt_deps INTERFACE pugixml::pugixml nlohmann_json::nlohmann_json
-    CURL::libcurl PkgConfig::LIBZIP fmt::fmt-header-only Microsoft.GSL::GSL Threads::Threads)
+    CURL::libcurl PkgConfig::LIBZIP fmt::fmt-header-only Microsoft.GSL::GSL Threads::Threads OpenSSL::Crypto)
 endif()
 
 set(SKT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)

@@ -67,6 +67,12 @@ void ZipArchive::close() noexcept {
     archive_ = nullptr;
 }
 
+std::uint64_t ZipArchive::entryCount() const {
+    if (archive_ == nullptr) return 0;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
 std::vector<ZipEntry> ZipArchive::getEntries() {
     std::vector<ZipEntry> entries;
     if (archive_ == nullptr) return entries;
@@ -92,7 +98,7 @@ std::optional<ZipEntry> ZipArchive::getEntry(std::string_view name) {
 }
 
 template <typename Sink>
-int ZipArchive::streamEntry(const ZipEntry& entry, std::size_t chunkSize, Sink&& sink) {
+int ZipArchive::streamEntry(const ZipEntry& entry, std::size_t chunkSize, std::uint64_t maxBytes, Sink&& sink) {
     if (archive_ == nullptr) return fail(ZIP_ER_INVAL, "archive not open");
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_, entry.index, 0));
@@ -101,6 +107,7 @@ int ZipArchive::streamEntry(const ZipEntry& entry, std::size_t chunkSize, Sink&&
         return fail(zip_error_code_zip(error), zip_error_strerror(error));
     }
     std::vector<char> chunk(chunkSize);
+    std::uint64_t total = 0;
     for (;;) {
         const zip_int64_t count = zip_fread(file.get(), chunk.data(), chunk.size());
         if (count < 0) {
@@ -108,16 +115,23 @@ int ZipArchive::streamEntry(const ZipEntry& entry, std::size_t chunkSize, Sink&&
             return fail(zip_error_code_zip(error), zip_error_strerror(error));
         }
         if (count == 0) return 0;
+        total += static_cast<std::uint64_t>(count);
+        if (total > maxBytes) {
+            return fail(kErrorEntryTooLarge, "entry " + entry.name + " holds more than " + std::to_string(maxBytes) +
+                                                 " bytes");
+        }
         if (!sink(chunk.data(), static_cast<std::size_t>(count))) return fail(ZIP_ER_WRITE, "Write error");
     }
 }
 
-std::string ZipArchive::readAsText(const ZipEntry& entry, int* error) {
+std::string ZipArchive::readAsText(const ZipEntry& entry, int* error, std::uint64_t maxBytes) {
     std::string text;
     // The stored size of a damaged archive may be anything: reserve only a sane amount.
     constexpr std::uint64_t kMaxReserve = 64u << 20;
-    text.reserve(static_cast<std::size_t>(entry.size < kMaxReserve ? entry.size : kMaxReserve));
-    const int result = streamEntry(entry, kDefaultChunkSize, [&](const char* data, std::size_t size) {
+    std::uint64_t reserve = entry.size < kMaxReserve ? entry.size : kMaxReserve;
+    if (reserve > maxBytes) reserve = maxBytes;
+    text.reserve(static_cast<std::size_t>(reserve));
+    const int result = streamEntry(entry, kDefaultChunkSize, maxBytes, [&](const char* data, std::size_t size) {
         text.append(data, size);
         return true;
     });
@@ -126,17 +140,18 @@ std::string ZipArchive::readAsText(const ZipEntry& entry, int* error) {
     return text;
 }
 
-int ZipArchive::readContent(const ZipEntry& entry, std::FILE* out, std::size_t chunkSize) {
+int ZipArchive::readContent(const ZipEntry& entry, std::FILE* out, std::size_t chunkSize, std::uint64_t maxBytes) {
     if (out == nullptr) return fail(ZIP_ER_INVAL, "no output file");
-    return streamEntry(entry, chunkSize, [&](const char* data, std::size_t size) {
+    return streamEntry(entry, chunkSize, maxBytes, [&](const char* data, std::size_t size) {
         return std::fwrite(data, 1, size, out) == size;
     });
 }
 
-int ZipArchive::readContent(const ZipEntry& entry, const std::filesystem::path& out, std::size_t chunkSize) {
+int ZipArchive::readContent(const ZipEntry& entry, const std::filesystem::path& out, std::size_t chunkSize,
+                            std::uint64_t maxBytes) {
     auto file = platform::openFile(out, "wb");
     if (!file) return fail(ZIP_ER_OPEN, "Can't open file " + gf_pathToUtf8(out));
-    const int result = readContent(entry, file.get(), chunkSize);
+    const int result = readContent(entry, file.get(), chunkSize, maxBytes);
     if (std::fclose(file.release()) != 0 && result == 0) return fail(ZIP_ER_WRITE, "Write error");
     return result;
 }

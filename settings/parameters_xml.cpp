@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/text_files.h"
+#include "common/transfer.h"
 #include "common/utf.h"
 #include "common/utilities.h"
 #include "platform/platform.h"
@@ -273,6 +274,16 @@ void StringParameter::logValue() const { gf_log("{}={}", name, current.get()); }
 
 // ---- Loader -------------------------------------------------------------------------------
 
+namespace {
+// UPDATE_SERVER is the user's to add: read when present, never added, and
+// logged without any user name or password it may hold.
+void lf_readUpdateServer(const pugi::xml_document& document) {
+    const auto element = gf_findParameterElement(document, g_UPDATE_SERVER.name);
+    g_UPDATE_SERVER.set(element ? gf_attributeAsString(element, kValueAttribute) : g_UPDATE_SERVER.defaultValue);
+    if (element) gf_log("{}={}", g_UPDATE_SERVER.name, gf_addressForLog(g_UPDATE_SERVER.value()));
+}
+}  // namespace
+
 void lf_loadParameters(const LoadLists& lists) {
     std::lock_guard lock(g_parametersFileMutex);
     gf_logString(gf_bannerLine(70, 0, true, false, "parameters"));
@@ -304,6 +315,7 @@ void lf_loadParameters(const LoadLists& lists) {
             p->addToNewFile(root);
             gf_showStringParameter(*p);
         }
+        g_UPDATE_SERVER.set(g_UPDATE_SERVER.defaultValue);  // a new file holds none
     } else {
         gf_log("from \"{}\"", gf_pathToUtf8(from));
         const auto root = document.child(kParametersElement);
@@ -333,6 +345,7 @@ void lf_loadParameters(const LoadLists& lists) {
             if (!p->read(document)) lf_appendUnderRoot(root, p->name, p->value());
             gf_showStringParameter(*p);
         }
+        lf_readUpdateServer(document);
     }
     if (gf_saveXmlDocument(document, g_parametersPath)) {
         lf_keepBackup(gf_xmlDocumentText(document));  // the file just written is the last good copy

@@ -75,6 +75,9 @@ StringEditParameter g_DESTINATION("DESTINATION", "", 32840, 343);
 // Load list 6.
 StringEditParameter g_BLOCK_CALLSIGN("BLOCK_CALLSIGN", "", 32828, 259);
 
+// Read when present, never written.
+StringParameter g_UPDATE_SERVER("UPDATE_SERVER", "");
+
 // Not stored.
 IntEditParameter g_parking_percentage("parking_percentage", 30, 0, 100, 32848, 371);
 FloatEditParameter g_MAX_FIT_FL("MAX_FIT_FL", 24.0f, 0.5f, 24.0f, 32855, 371);

@@ -92,6 +92,11 @@ extern StringEditParameter g_DESTINATION;  // last of list 5; the loader does no
 // ---- Load list 6: texts with an edit box --------------------------------------------
 extern StringEditParameter g_BLOCK_CALLSIGN;
 
+// ---- Read from parameters.xml when the user put it there, never added to it ----------------
+// The update server's address (https, or http to this computer); empty: none,
+// and the update steps only log that. See settings/update_settings.h.
+extern StringParameter g_UPDATE_SERVER;
+
 // ---- Not stored in parameters.xml -------------------------------------------------------
 extern IntEditParameter g_parking_percentage;  // kept per park-airport file
 extern FloatEditParameter g_MAX_FIT_FL;        // hours; MAX_FIT x 0.5 + 0.5

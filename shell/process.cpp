@@ -1,6 +1,7 @@
 #include "shell/process.h"
 
 #include "common/display.h"
+#include "common/downloads.h"
 #include "common/exceptions.h"
 #include "common/log.h"
 #include "common/message_lines.h"
@@ -9,6 +10,7 @@
 #include "platform/window.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
+#include "settings/update_settings.h"
 #include "shell/application.h"
 #include "shell/final_exit.h"
 #include "shell/program_services.h"
@@ -39,6 +41,8 @@ void lf_startUpSKTD() {
 }  // namespace
 
 int gf_runProcess() {
+    // libcurl's global start must come before any thread of the process.
+    gf_curlGlobalInit();
     // One instance per user log-on; a second start touches nothing, not even the log.
     if (!platform::acquireSingleInstance("$Skytender$")) return -1;
     try {
@@ -54,6 +58,7 @@ int gf_runProcess() {
         gf_installWindowLines();
         gf_installStopDoor();
         gf_installProgramServices();
+        gf_installUpdateSettings();
         gf_setServiceBody(lf_startUpSKTD);
         code = lf_runApplication();
     } catch (const std::exception& e) {
