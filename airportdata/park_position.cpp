@@ -1,0 +1,7 @@
+#include "airportdata/park_position.h"
+
+namespace skt {
+
+std::vector<ParkPosition> g_stands;
+
+}  // namespace skt
