@@ -35,8 +35,9 @@ public:
     }
     PositionSample& front() { return at(0); }
     const PositionSample& front() const { return at(0); }
-    PositionSample& back() { return at(count_ - 1 < count_ ? count_ - 1 : count_); }
-    const PositionSample& back() const { return at(count_ - 1 < count_ ? count_ - 1 : count_); }
+    // On an empty queue count_ - 1 wraps to the largest index, which at() refuses.
+    PositionSample& back() { return at(count_ - 1); }
+    const PositionSample& back() const { return at(count_ - 1); }
 
     void push_back(const PositionSample& sample) {
         if (count_ == store_.size()) grow();

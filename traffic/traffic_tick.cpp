@@ -362,6 +362,11 @@ void gf_initTrafficContainers() {
         g_newLiveIds.reserve(64);
         g_liveryCache.reserve(1024);
         lf_reserveLiveIndexes(1024);
+        {
+            std::lock_guard lock(g_simConnectMutex);
+            g_positionUpdates[0].reserve(512);
+            g_positionUpdates[1].reserve(512);
+        }
         lf_reserveParking();
         g_trafficContainersReady = true;
     }
