@@ -117,9 +117,17 @@ void gf_processSimEvents() {
         std::lock_guard lock(g_simEventMutex);
         g_takenEvents.swap(g_simEvents);
     }
+    std::size_t handled = 0;
     try {
-        for (const auto& event : g_takenEvents) lf_handleSimEvent(event);
+        for (; handled < g_takenEvents.size(); ++handled) lf_handleSimEvent(g_takenEvents[handled]);
     } catch (...) {
+        // Error 81 ends this tick: the records after the failing one are put
+        // back in front, so that no removal or creation is lost to the next tick.
+        {
+            std::lock_guard lock(g_simEventMutex);
+            g_simEvents.insert(g_simEvents.begin(),
+                               g_takenEvents.begin() + static_cast<std::ptrdiff_t>(handled) + 1, g_takenEvents.end());
+        }
         g_takenEvents.clear();
         throw;
     }

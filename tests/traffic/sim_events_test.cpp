@@ -201,6 +201,8 @@ TEST_F(SimEventsTest, TheTwentiethRefusedCreationIsError81) {
         if (i < 19) {
             EXPECT_NO_THROW(process()) << i;
         } else {
+            addLive(10100, "GONE", kRemoving, 3100);
+            queueEvent({3100, 0, 0, OBJECT_REMOVED, 0.0, 0.0});  // after the failure: kept for the next tick
             try {
                 process();
                 ADD_FAILURE() << "no error 81";
@@ -209,6 +211,8 @@ TEST_F(SimEventsTest, TheTwentiethRefusedCreationIsError81) {
             }
         }
     }
+    EXPECT_EQ(g_liveAircraft.size(), 1u);
+    process();
     EXPECT_TRUE(g_liveAircraft.empty());
     EXPECT_EQ(g_failedLiveries.size(), 20u);
     EXPECT_EQ(g_failedLiveryNames.front(), "A320 BAW");
