@@ -297,7 +297,7 @@ void lf_placeNewAircraft(LiveAircraft& a) {
         const auto park = lf_parkAirport();
         if (s.airborne) {
             a.setPhase(kPhaseAirborne);
-        } else if (park && !park->icao.empty() && !g_stands.empty() &&
+        } else if (park && !g_stands.empty() &&
                    gf_distanceNm(park->position, lf_position(s)) <= 5.0) {
             if (!lf_placeAtStand(a)) return;
         } else {

@@ -345,8 +345,13 @@ void gf_removeAircraft(AircraftObject& object) {
         return;
     }
     lf_releaseStand(object);
+    // An object being created again for a livery change has its removal
+    // queued already; a second one would ask the simulator for an object
+    // that is gone.
+    const bool removalQueued = object.simState == kRecreating;
     gf_setSimState(object, kRemoving);
     if (object.objectId != 0 && object.objectId == g_lookupObjectId) lf_clearLookup(std::string());
+    if (removalQueued) return;
     if (object.objectId == 0) {
         gf_logMarked(fmt::format("removing act {} with objectId=0 ?", fullDescription(object.identCopy())));
     } else {

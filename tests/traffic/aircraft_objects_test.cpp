@@ -81,6 +81,12 @@ TEST_F(AircraftObjectsTest, RemovalOfEachStateGoesTheRightWay) {
     EXPECT_EQ(sent.simState, kCreating);
     EXPECT_EQ(g_removeQueue.size(), 1u);
 
+    // State 3: its removal is queued already (livery change); not a second time.
+    LiveAircraft& recreating = addLive(10006, "REC1", kRecreating, 3006);
+    gf_removeAircraft(recreating);
+    EXPECT_EQ(recreating.simState, kRemoving);
+    EXPECT_EQ(g_removeQueue.size(), 1u);
+
     lf_stepAllAircraft();
     EXPECT_EQ(gf_liveById(10001), nullptr);
     EXPECT_EQ(gf_liveById(10003), nullptr);
