@@ -6,8 +6,10 @@
 // than its room are ever put in, which the motion's 201-sample limit prevents.
 #include "traffic/flight_records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace skt {
@@ -18,6 +20,17 @@ public:
     static constexpr std::size_t kRoom = 202;
 
     SampleQueue() : store_(kRoom) {}
+    SampleQueue(const SampleQueue&) = default;
+    SampleQueue& operator=(const SampleQueue&) = default;
+    // A moved-from queue is empty (and takes room again when it is used).
+    SampleQueue(SampleQueue&& other) noexcept
+        : store_(std::move(other.store_)), head_(std::exchange(other.head_, 0)), count_(std::exchange(other.count_, 0)) {}
+    SampleQueue& operator=(SampleQueue&& other) noexcept {
+        store_ = std::move(other.store_);
+        head_ = std::exchange(other.head_, 0);
+        count_ = std::exchange(other.count_, 0);
+        return *this;
+    }
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -82,7 +95,7 @@ public:
 private:
     std::size_t slot(std::size_t i) const { return (head_ + i) % store_.size(); }
     void grow() {
-        std::vector<PositionSample> bigger(store_.size() * 2);
+        std::vector<PositionSample> bigger(std::max(kRoom, store_.size() * 2));
         for (std::size_t i = 0; i < count_; ++i) bigger[i] = store_[slot(i)];
         store_ = std::move(bigger);
         head_ = 0;

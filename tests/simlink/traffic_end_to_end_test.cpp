@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,20 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
         if (expected.count(a.callsign) != 0 && a.simState == kPresent) objects[a.callsign] = a.objectId;
     }
     tickUntil([] { return false; }, 1s);
+    // Where each was created (latitude and longitude follow the quoted tail).
+    std::map<std::string, std::pair<double, double>> createdAt;
+    for (const auto& line : test::gf_standinTrace()) {
+        if (line.rfind("AICreateNonATCAircraft", 0) != 0) continue;
+        for (const auto& [callsign, objectId] : objects) {
+            const std::string tail = "\"" + callsign + "\" ";
+            const auto at = line.find(tail);
+            if (at == std::string::npos) continue;
+            std::istringstream in(line.substr(at + tail.size()));
+            double lat = 0.0, lon = 0.0;
+            in >> lat >> lon;
+            createdAt[callsign] = {lat, lon};
+        }
+    }
     test::gf_markStandinTrace();
     for (const auto& [callsign, objectId] : objects) test::gf_standin(fmt::format("report events {}\nreport position {}", objectId, objectId));
     std::map<std::uint32_t, std::vector<std::string>> events;
@@ -203,6 +218,9 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
         ASSERT_EQ(positions[objectId].size(), 5u) << callsign;
         EXPECT_NEAR(std::stod(positions[objectId][2]), a->simPosition.latitude, 1e-5) << callsign << ": moved";
         EXPECT_NEAR(std::stod(positions[objectId][3]), a->simPosition.longitude, 1e-5) << callsign;
+        ASSERT_EQ(createdAt.count(callsign), 1u) << callsign;
+        EXPECT_GT(std::abs(std::stod(positions[objectId][3]) - createdAt[callsign].second), 1e-4)
+            << callsign << ": not moved from where it was created";
     }
     // Each was created with its callsign as tail.
     for (const auto& [callsign, objectId] : objects) {

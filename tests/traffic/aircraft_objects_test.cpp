@@ -174,6 +174,11 @@ TEST_F(AircraftObjectsTest, SampleQueueKeepsOrderThroughWrapAndInsert) {
     q.erase(1);
     EXPECT_EQ(q[1].dueTick, 1);
     EXPECT_THROW(SampleQueue().front(), std::out_of_range);
+    SampleQueue taken = std::move(q);
+    EXPECT_EQ(taken.size(), 300u);
+    EXPECT_TRUE(q.empty());  // NOLINT: a moved-from queue is empty and usable
+    q.push_back(mid);
+    EXPECT_EQ(q.back().dueTick, -1);
 }
 
 // The tick count and due ticks are 64-bit: a run past 2^31 ticks (about 248
