@@ -6,6 +6,8 @@
 // server as one XML file with its codes scrambled (liveries/code_scrambling.h),
 // is read once per process on the service thread before anything else reads
 // it, and is only read afterwards, without a lock, also by scan tasks.
+#include "traffic/regcode_entry.h"
+
 #include <pugixml.hpp>
 
 #include <array>
@@ -29,16 +31,6 @@ struct TransparentStringHash {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-// The record of one registration. operatorCode holds the database's `opr`
-// (the ICAO code of the operating airline).
-struct RegcodeEntry {
-    std::string airline;       // "PVT" for a private aircraft; may be empty
-    std::string model;         // may be empty
-    std::string operatorCode;  // may be empty
-    bool cargo = false;
-
-    bool operator==(const RegcodeEntry&) const = default;
-};
 using RegcodeTable = std::unordered_map<std::string, RegcodeEntry, TransparentStringHash, std::equal_to<>>;
 
 // A thirdparty scenery publisher and its archived airports, each item an ICAO

@@ -10,7 +10,13 @@
 #include "traffic/flight_plans.h"
 #include "traffic/flight_records.h"
 #include "traffic/incoming_traffic.h"
+#include "shell/main_window.h"
+#include "traffic/aircraft_objects.h"
+#include "traffic/callsign_report.h"
+#include "traffic/sim_events.h"
 #include "traffic/traffic_links.h"
+#include "traffic/traffic_operations.h"
+#include "traffic/traffic_tick.h"
 #include "traffic/udp_readers.h"
 
 #include <condition_variable>
@@ -107,7 +113,33 @@ void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectin
 void ProgramServices::gf_resetRealTrafficState() { ::skt::gf_resetRealTrafficState(); }
 
 // ---- Traffic -------------------------------------------------------------------
+void ProgramServices::gf_initTrafficContainers() { ::skt::gf_initTrafficContainers(); }
+
+void ProgramServices::gf_trafficTick() { ::skt::gf_trafficTick(); }
+
+void ProgramServices::gf_processSimEvents() { ::skt::gf_processSimEvents(); }
+
 void ProgramServices::gf_setAcceptTraffic(bool accept) { ::skt::gf_setAcceptTraffic(accept); }
+
+bool ProgramServices::staticAndLiveAircraft() { return gf_staticAndLiveAircraft(); }
+
+void ProgramServices::removePresentLiveAircraft(const std::string& callsign) {
+    gf_removePresentLiveAircraft(callsign);
+}
+
+void ProgramServices::removeAllLiveAircraft() { gf_removeAllLiveAircraft(); }
+
+void ProgramServices::moveRemoveQueueToSimConnect() { gf_moveRemoveQueueToSimConnect(); }
+
+void ProgramServices::gf_lookUpCallsign() { ::skt::gf_lookUpCallsign(); }
+
+void ProgramServices::gf_writeCallsign2ObjectId() { ::skt::gf_writeCallsign2ObjectId(); }
+
+void ProgramServices::clearLiveryCache() { g_liveryCache.clear(); }
+
+void ProgramServices::clearGhostCallsigns() { g_ghostCallsigns.clear(); }
+
+void ProgramServices::gf_resetTraffic() { ::skt::gf_resetTraffic(); }
 
 void ProgramServices::gf_logNoMatchFound() { ::skt::gf_logNoMatchFound(); }
 
@@ -122,7 +154,21 @@ void gf_installProgramServices() {
     links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;
     links.halfWingSpanNm = gf_halfWingSpanNm;
+    links.isKnownModel = gf_isKnownModel;
+    links.modelOfRegistration = gf_modelOfRegistration;
+    links.registrationCandidates = gf_registrationCandidates;
+    links.findRegcodeEntry = [](std::string_view key) {
+        std::optional<RegcodeEntry> entry;
+        gf_findRegcodeEntry(entry, key);
+        return entry;
+    };
+    links.sendUserPosition = [] {
+        if (const auto services = gf_runServices()) services->gf_sendUserPosition();
+    };
     gf_setTrafficLinks(std::move(links));
+    CountSources counts;
+    counts.countLivePresent = gf_countLivePresent;
+    gf_setCountSources(std::move(counts));
 
     UserAircraftServices user = gf_userAircraftServices();
     user.halfWingSpanNm = gf_halfWingSpanNm;

@@ -34,10 +34,22 @@ public:
     void gf_resetRealTrafficState() override;
 
     // Traffic.
+    void gf_initTrafficContainers() override;
+    void gf_trafficTick() override;
+    void gf_processSimEvents() override;
     void gf_setAcceptTraffic(bool accept) override;
+    bool staticAndLiveAircraft() override;
+    void removePresentLiveAircraft(const std::string& callsign) override;
+    void removeAllLiveAircraft() override;
+    void moveRemoveQueueToSimConnect() override;
+    void gf_lookUpCallsign() override;
+    void gf_writeCallsign2ObjectId() override;
     void gf_logNoMatchFound() override;
     void clearNoMatchFound() override;
+    void clearLiveryCache() override;
+    void clearGhostCallsigns() override;
     void gf_removeFlightPlanFolder() override;
+    void gf_resetTraffic() override;
 };
 
 // Installs ProgramServices as the run services and the user aircraft of the

@@ -110,7 +110,7 @@ void lf_sendCreateRequest(const CreateRequest& request) {
         gf_logMarked("GetLastSentPacketID");
         sendId = 0;
     }
-    g_pendingCallsigns.push_back({sendId, request.requestId, request.tailNumber});
+    g_pendingCallsigns.push_back({sendId, request.requestId, request.tailNumber, std::chrono::steady_clock::now()});
 }
 
 void lf_sendRemoveObject(std::uint32_t objectId) {
@@ -136,6 +136,7 @@ void lf_onFrame() {
         g_aiRemovals.clear();
         return;
     }
+    lf_agePendingCreations(std::chrono::steady_clock::now());
     const HANDLE h = g_hSimConnect.load();
     const std::uint32_t userId = g_userObjectId.load();
     for (auto& update : *g_positionSend) {

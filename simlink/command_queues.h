@@ -11,6 +11,8 @@
 #include "simlink/simconnect_api.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -58,6 +60,7 @@ struct PendingCreation {
     std::uint32_t sendId = 0;  // packet id of the creation call; 0 when unknown
     std::int32_t requestId = 0;
     std::string tailNumber;
+    std::chrono::steady_clock::time_point sentAt{};
 };
 
 extern std::vector<CreateRequest> g_aiCreations;
@@ -95,6 +98,11 @@ void lf_sendRemoveObject(std::uint32_t objectId);
 // Pending creations (SimConnect thread): the request id of the one with that
 // send id, taken out of the list (its place filled by the last), or 0.
 std::int32_t lf_takePendingCreation(std::uint32_t sendId);
+// Pending creations older than the limit are dropped (SimConnect thread, every
+// frame): the traffic manager gives such a creation up after 30 s, and a
+// later object with that tail must not be bound to it.
+extern std::atomic<int> g_pendingCreationLimitMs;
+void lf_agePendingCreations(std::chrono::steady_clock::time_point now);
 
 // Start of a run: room for 256 entries in every list but the client events.
 void gf_reserveCommandQueues();

@@ -34,7 +34,7 @@ struct PositionSample {
     double track = 0.0;                   // degrees
     double verticalSpeed = 0.0;           // feet per minute, as received
     double trueAirspeed = 0.0;            // knots
-    int dueTick = 0;                      // traffic tick at which it is flown: receipt + 3000
+    std::int64_t dueTick = 0;             // traffic tick at which it is flown: receipt + 3000
     bool airborne = false;
     bool stop = false;                    // repeats the previous position (motion code)
     bool headingFromAdsb = false;         // trueHeading came from an ADS-B message

@@ -7,7 +7,7 @@ namespace skt {
 std::mutex g_incomingMutex;
 std::deque<TrafficRecord> g_incomingTraffic;
 bool g_acceptTraffic = false;
-std::atomic<int> g_tickCount{0};
+std::atomic<std::int64_t> g_tickCount{0};
 
 namespace {
 std::size_t g_overflowCount = 0;  // under g_incomingMutex

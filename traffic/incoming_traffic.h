@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -16,11 +17,12 @@ extern std::mutex g_incomingMutex;
 extern std::deque<TrafficRecord> g_incomingTraffic;  // oldest first
 extern bool g_acceptTraffic;                         // the gate; records are dropped while closed
 
-// Traffic ticks (10 ms) since the process started; never reset.
-extern std::atomic<int> g_tickCount;
+// Traffic ticks (10 ms) since the process started; never reset. 64 bits, so
+// that no run, however long, can overflow it or a due tick counted from it.
+extern std::atomic<std::int64_t> g_tickCount;
 
 // Records are flown this many ticks (30 s) after receipt.
-inline constexpr int kSampleDelayTicks = 3000;
+inline constexpr std::int64_t kSampleDelayTicks = 3000;
 
 // The queue never holds more records than this: the tick drains 200 a second,
 // so this is more than a minute and a half of intake. A longer flood drops

@@ -28,4 +28,67 @@ std::optional<LatLon> lf_nearestParkAirport() {
 
 UserAircraftFix lf_userAircraft() { return g_links.userAircraft ? g_links.userAircraft() : UserAircraftFix{}; }
 
+bool lf_isKnownModel(std::string_view model) { return g_links.isKnownModel ? g_links.isKnownModel(model) : false; }
+
+std::string lf_modelOfRegistration(std::string_view registration) {
+    return g_links.modelOfRegistration ? g_links.modelOfRegistration(registration) : std::string();
+}
+
+std::vector<std::string> lf_registrationCandidates(std::string_view registration) {
+    if (g_links.registrationCandidates) return g_links.registrationCandidates(registration);
+    return {std::string(registration)};
+}
+
+std::optional<RegcodeEntry> lf_findRegcodeEntry(std::string_view key) {
+    return g_links.findRegcodeEntry ? g_links.findRegcodeEntry(key) : std::nullopt;
+}
+
+void lf_matchLiveAircraft(LiveAircraft& aircraft) {
+    if (g_links.matchLiveAircraft) g_links.matchLiveAircraft(aircraft);
+}
+
+std::string lf_reservedStand() { return g_links.reservedStand ? g_links.reservedStand() : std::string(); }
+
+std::string lf_nearestStandName(LatLon position) {
+    return g_links.nearestStandName ? g_links.nearestStandName(position) : std::string();
+}
+
+int lf_closestFreeStand(LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide) {
+    return g_links.closestFreeStand ? g_links.closestFreeStand(position, aircraft, maxNm, wide) : 0;
+}
+
+bool lf_addRealOption(int standNumber, const LiveAircraft& aircraft, bool leaving, WeekSlot slot, bool second) {
+    return g_links.addRealOption ? g_links.addRealOption(standNumber, aircraft, leaving, slot, second) : false;
+}
+
+void lf_balanceMaxPark(bool oneMore) {
+    if (g_links.balanceMaxPark) g_links.balanceMaxPark(oneMore);
+}
+
+void lf_recordSoftLearnSlot(int id, int halfHour) {
+    if (g_links.recordSoftLearnSlot) g_links.recordSoftLearnSlot(id, halfHour);
+}
+
+bool lf_staticCandidatesWaiting() { return g_links.staticCandidatesWaiting ? g_links.staticCandidatesWaiting() : false; }
+
+void lf_placeNextStatic() {
+    if (g_links.placeNextStatic) g_links.placeNextStatic();
+}
+
+void lf_dropStaticCandidatesAt(int standNumber) {
+    if (g_links.dropStaticCandidatesAt) g_links.dropStaticCandidatesAt(standNumber);
+}
+
+void lf_reserveParking() {
+    if (g_links.reserveParking) g_links.reserveParking();
+}
+
+void lf_resetParking() {
+    if (g_links.resetParking) g_links.resetParking();
+}
+
+void lf_sendUserPosition() {
+    if (g_links.sendUserPosition) g_links.sendUserPosition();
+}
+
 }  // namespace skt

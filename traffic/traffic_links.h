@@ -4,20 +4,33 @@
 // (parking), the user aircraft (simulator link) and a few settings. Each is a
 // hook installed once at start-up, before the readers run, and read without
 // a lock afterwards; tests install fakes. Without a hook a neutral value is
-// used (no park airport, no user position, the Light category).
+// used (no park airport, no user position, the Light category, no known
+// model, no registration entry, no livery, no stand, nothing learned).
+//
+// The traffic manager's hooks (aircraft database, livery choice, stands and
+// static parking) are read on the service thread only.
 #include "common/geodesy.h"
+#include "traffic/regcode_entry.h"
+#include "common/time.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace skt {
 
-// Current park airport: position and elevation in feet.
+struct LiveAircraft;
+
+// Current park airport: position, elevation in feet and its codes.
 struct ParkAirportFix {
     LatLon position;
     double elevationFt = 0.0;
+    std::string icao;
+    std::string iata;  // may be empty
 };
+
 
 // The last user-aircraft data.
 struct UserAircraftFix {
@@ -36,6 +49,34 @@ struct TrafficLinks {
     // Position of the nearest listed park airport, none when the list is empty.
     std::function<std::optional<LatLon>()> nearestParkAirport;
     std::function<UserAircraftFix()> userAircraft;
+
+    // Aircraft database and liveries.
+    std::function<bool(std::string_view model)> isKnownModel;
+    std::function<std::string(std::string_view registration)> modelOfRegistration;  // empty: unknown
+    std::function<std::vector<std::string>(std::string_view registration)> registrationCandidates;
+    std::function<std::optional<RegcodeEntry>(std::string_view key)> findRegcodeEntry;
+    // Sets liveryTitle (empty when nothing fits) and fsltlLivery.
+    std::function<void(LiveAircraft& aircraft)> matchLiveAircraft;
+
+    // Stands and static parking.
+    std::function<std::string()> reservedStand;                   // the user's reserved stand name
+    std::function<std::string(LatLon position)> nearestStandName;  // the stand the user stands at
+    // Number of the closest free stand that fits, 0 when none.
+    std::function<int(LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide)> closestFreeStand;
+    std::function<bool(int standNumber, const LiveAircraft& aircraft, bool leaving, WeekSlot slot, bool second)>
+        addRealOption;
+    std::function<void(bool oneMore)> balanceMaxPark;
+    // The aircraft's id with the half-hour, replacing an earlier slot of that id.
+    std::function<void(int id, int halfHour)> recordSoftLearnSlot;
+    std::function<bool()> staticCandidatesWaiting;
+    std::function<void()> placeNextStatic;
+    std::function<void(int standNumber)> dropStaticCandidatesAt;
+    // Parking's part of the container reservation and of the restart reset.
+    std::function<void()> reserveParking;
+    std::function<void()> resetParking;
+
+    // The user position to RealTraffic, once a second.
+    std::function<void()> sendUserPosition;
 };
 
 // Installs the hooks (start-up, tests). Not while a reader runs.
@@ -48,5 +89,23 @@ std::optional<ParkAirportFix> lf_parkAirport();
 bool lf_airportFileLoaded();
 std::optional<LatLon> lf_nearestParkAirport();
 UserAircraftFix lf_userAircraft();
+
+bool lf_isKnownModel(std::string_view model);
+std::string lf_modelOfRegistration(std::string_view registration);
+std::vector<std::string> lf_registrationCandidates(std::string_view registration);
+std::optional<RegcodeEntry> lf_findRegcodeEntry(std::string_view key);
+void lf_matchLiveAircraft(LiveAircraft& aircraft);
+std::string lf_reservedStand();
+std::string lf_nearestStandName(LatLon position);
+int lf_closestFreeStand(LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide);
+bool lf_addRealOption(int standNumber, const LiveAircraft& aircraft, bool leaving, WeekSlot slot, bool second);
+void lf_balanceMaxPark(bool oneMore);
+void lf_recordSoftLearnSlot(int id, int halfHour);
+bool lf_staticCandidatesWaiting();
+void lf_placeNextStatic();
+void lf_dropStaticCandidatesAt(int standNumber);
+void lf_reserveParking();
+void lf_resetParking();
+void lf_sendUserPosition();
 
 }  // namespace skt

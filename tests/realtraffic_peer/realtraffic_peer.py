@@ -85,14 +85,20 @@ DEFAULT_SCENARIO = {
 
 
 def scenario_lines(scenario, steps, rng):
-    """Yields (pause seconds, line) in send order for the given number of rounds."""
+    """Yields (pause seconds, line) in send order for the given number of rounds.
+
+    The data time runs on the scenario's own clock (the pauses added up), so a
+    sped-up run keeps the spacing RealTraffic's data times would have."""
     aircraft = [dict(a) for a in scenario["aircraft"]]
+    data_time = time.time()
     for _ in range(steps):
         for a in aircraft:
             airborne = a["alt"] > 0 and a["gs"] > 35
             pause = rng.uniform(2, 5) if airborne else rng.uniform(4, 15)
             move(a, pause)
-            yield pause / len(aircraft), traffic_line(a, time.time())
+            data_time += pause / len(aircraft)
+            a["time"] = max(a.get("time", 0.0) + pause, data_time)
+            yield pause / len(aircraft), traffic_line(a, a["time"])
 
 
 def recorded_lines(path):

@@ -7,7 +7,10 @@ then sends the stand-in's scenario and recorded lines to that port on
 127.0.0.1. The test program checks that the records are queued with their due
 ticks and exits with its status.
 
-usage: run_loopback.py [--emulator PROGRAM] TEST_PROGRAM
+With --e2e the program is test_simlink with only its end-to-end traffic test:
+the scenario's aircraft go all the way into the SimConnect stand-in.
+
+usage: run_loopback.py [--emulator PROGRAM] [--e2e] TEST_PROGRAM
 """
 import argparse
 import os
@@ -26,10 +29,14 @@ EXPECTED_IDS = "4000001,4000002,4000003,4000010,4000011"
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--emulator", default="")
+    p.add_argument("--e2e", action="store_true")
     p.add_argument("program")
     args = p.parse_args()
-    command = ([args.emulator] if args.emulator else []) + [args.program, "--gtest_filter=PeerLoopbackTest.*"]
-    env = dict(os.environ, SKT_PEER_EXPECT_IDS=EXPECTED_IDS)
+    test_filter = "TrafficEndToEnd.*" if args.e2e else "PeerLoopbackTest.*"
+    command = ([args.emulator] if args.emulator else []) + [args.program, "--gtest_filter=" + test_filter]
+    env = dict(os.environ, SKT_PEER_EXPECT_IDS=EXPECTED_IDS, SKT_PEER_E2E="1")
+    if not args.e2e:
+        del env["SKT_PEER_E2E"]
     child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
     port = None
     output = []
@@ -46,10 +53,14 @@ def main():
     rest = []
     reader = threading.Thread(target=lambda: rest.extend(child.stdout))
     reader.start()
-    realtraffic_peer.main(["udp", "--traffic-port", str(port), "--weather-port", "0", "--rounds", "2",
-                           "--speedup", "20"])
-    realtraffic_peer.main(["udp", "--traffic-port", str(port), "--weather-port", "0", "--speedup", "20",
-                           "--lines", os.path.join(HERE, "recorded_lines.txt")])
+    if args.e2e:
+        realtraffic_peer.main(["udp", "--traffic-port", str(port), "--weather-port", "0", "--rounds", "12",
+                               "--speedup", "20"])
+    else:
+        realtraffic_peer.main(["udp", "--traffic-port", str(port), "--weather-port", "0", "--rounds", "2",
+                               "--speedup", "20"])
+        realtraffic_peer.main(["udp", "--traffic-port", str(port), "--weather-port", "0", "--speedup", "20",
+                               "--lines", os.path.join(HERE, "recorded_lines.txt")])
     status = child.wait(timeout=180)
     reader.join()
     sys.stdout.write("".join(output + rest))

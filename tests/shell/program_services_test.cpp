@@ -4,7 +4,10 @@
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/injection_radius.h"
+#include "simlink/command_queues.h"
+#include "traffic/aircraft_objects.h"
 #include "traffic/traffic_links.h"
+#include "traffic/traffic_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,40 @@ TEST(ProgramServicesTest, AutomaticRadiusUsesTheUserAircraftOfTheSimulatorLink) 
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
     gf_setInjectionRange(range);
+}
+
+// The exit's removals go through the program services: present aircraft are
+// removed, their ids handed to the SimConnect thread; the window counts the
+// present ones that are not parked.
+TEST(ProgramServicesTest, TrafficOperationsReachTheLiveAircraft) {
+    ProgramServices services;
+    gf_installProgramServices();
+    gf_initTrafficContainers();
+    gf_resetTraffic();
+    gf_resetCommandQueues();
+    auto add = [](int id, const char* callsign, std::uint32_t objectId, int phase) {
+        FlightData data;
+        data.id = id;
+        data.callsign = callsign;
+        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
+        gf_setSimState(a, kPresent);
+        gf_setObjectId(a, objectId);
+        a.motionPhase = phase;
+    };
+    add(10001, "BAW1", 3001, kPhaseAirborne);
+    add(10002, "BAW2", 3002, kPhaseParked);
+    EXPECT_EQ(gf_countLivePresent(), 1);
+    services.removePresentLiveAircraft("BAW2");
+    EXPECT_EQ(gf_liveById(10002)->simState, kRemoving);
+    services.removeAllLiveAircraft();
+    services.moveRemoveQueueToSimConnect();
+    EXPECT_EQ(g_aiRemovals, (std::vector<std::uint32_t>{3002, 3001}));
+    EXPECT_TRUE(g_removeQueue.empty());
+    services.gf_resetTraffic();
+    EXPECT_TRUE(g_liveAircraft.empty());
+    gf_resetCommandQueues();
+    gf_setTrafficLinks({});
+    gf_setRunServices(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// The whole road of live traffic: RealTraffic lines reach the traffic reader,
+// the traffic tick takes the queued records, and in the SimConnect stand-in
+// every admitted aircraft is created with its callsign as tail, matched,
+// lit, started and moved, and removed with the run's aircraft.
+//
+// Run by tests/realtraffic_peer/run_loopback.py --e2e, the RealTraffic peer
+// sends its scenario over UDP to the port printed here. In a plain run the
+// test hands the same kind of lines to the reader itself.
+#include "common/log.h"
+#include "common/message_lines.h"
+#include "common/stop_door.h"
+#include "settings/settings.h"
+#include "simlink/command_queues.h"
+#include "simlink/sim_connection.h"
+#include "simlink/sim_results.h"
+#include "simlink/user_aircraft.h"
+#include "support/temp_folder.h"
+#include "tests/simlink/standin_driver.h"
+#include "traffic/aircraft_objects.h"
+#include "traffic/callsign_report.h"
+#include "traffic/flight_plans.h"
+#include "traffic/incoming_traffic.h"
+#include "traffic/sim_events.h"
+#include "traffic/traffic_links.h"
+#include "traffic/traffic_operations.h"
+#include "traffic/traffic_tick.h"
+#include "traffic/udp_readers.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace skt {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> lf_words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+class TrafficEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lf_openLogFile(folder_.path() / "Log.txt");
+        gf_resetWindowLines();
+        gf_resetSimConnectLink();
+        g_simConnectFailed = false;
+        g_deadDispatchLimit = 10000;
+        g_stopRequested = false;
+        g_MSFS_2020.current = false;
+        g_LOG.current = true;
+        g_GUID_CHANGES.current = false;
+        g_MAX_LIVE.current = -1;
+        g_COLLISION_USER_AIR.current = false;
+        g_COLLISION_USER_GND.current = false;
+        g_injectionRadiusNm = 40.0;
+        g_injectionRadiusM = 40.0 * 1852.0;
+        g_callsignReportPath = folder_.path() / "Callsign2ObjectId.txt";
+        g_flightPlanFolder = folder_.path() / "orig_dest";
+        std::filesystem::create_directories(g_flightPlanFolder);
+        TrafficLinks links;
+        links.isKnownModel = [](std::string_view) { return true; };
+        links.modelCategory = [](std::string_view) { return 2; };
+        links.matchLiveAircraft = [](LiveAircraft& a) { a.liveryTitle = "Stand-in Airliner"; };
+        gf_setTrafficLinks(std::move(links));
+        gf_initTrafficContainers();
+        gf_resetTraffic();
+        {
+            std::lock_guard lock(g_incomingMutex);
+            g_incomingTraffic.clear();
+        }
+        gf_setAcceptTraffic(true);
+        g_trafficReader.setUserPosition({51.45, -0.05});
+        g_trafficReader.setParkElevation(std::nullopt);
+        g_trafficReader.previousDatagram.clear();
+        g_trafficReader.acceptedSender.reset();
+        g_rtOnThisPc = true;
+        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
+        test::gf_markStandinTrace();
+        gf_reserveSimConnectQueues();
+        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
+        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+    }
+    void TearDown() override {
+        gf_setAcceptTraffic(false);
+        if (client_.joinable()) {
+            client_.request_stop();
+            client_.join();
+        }
+        gf_resetTraffic();
+        gf_resetSimConnectLink();
+        gf_setTrafficLinks({});
+        g_flightPlanFolder.clear();
+        lf_closeLogFile();
+    }
+
+    // Ticks about once a millisecond until the condition holds or the limit passes.
+    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit,
+                   const std::function<void()>& everyTick = {}) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (everyTick) everyTick();
+            gf_trafficTick();
+            if (condition()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    test::TempFolder folder_;
+    std::jthread client_;
+};
+
+// One traffic line of the peer's kind.
+std::string lf_line(int id, const char* callsign, const char* type, double lat, double lon, double alt, double track,
+                    double gs, double dataTime) {
+    return fmt::format("rt,{},{:.5f},{:.5f},{:.0f},0,1000,{:.1f},{:.0f},{},{},G-TEST,EGLL,LFPG,{:.2f},X,,adsb_icao,,,-1,,,"
+                       "0.0,,{:.1f},,,A3",
+                       id, lat, lon, alt, track, gs, callsign, type, dataTime, track);
+}
+
+TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
+    const bool peer = std::getenv("SKT_PEER_E2E") != nullptr;
+    std::map<std::string, bool> expected{{"BAW117", false}, {"DLH4AB", false}};
+    std::thread reader;
+    std::function<void()> feed;
+    if (peer) {
+        reader = std::thread(gf_trafficReaderThread, std::uint16_t{0});
+        ASSERT_TRUE(test::gf_waitUntil([] { return g_trafficReader.boundPort.load() != 0; }, 30s));
+        std::printf("PEER_PORT %u\n", static_cast<unsigned>(g_trafficReader.boundPort.load()));
+        std::fflush(stdout);
+    } else {
+        // Ten lines per aircraft, one every 150 ticks, four seconds of data time apart.
+        const double start = static_cast<double>(std::time(nullptr));
+        feed = [start, sent = 0, ticks = 0]() mutable {
+            if (ticks++ % 150 != 0 || sent >= 10) return;
+            const double t = start + 4.0 * sent;
+            const double step = 0.01 * sent;
+            for (const std::string& text :
+                 {lf_line(4000001, "BAW117", "B77W", 51.52, -0.30 - step, 6000 + 400 * sent, 270, 280, t),
+                  lf_line(4000002, "DLH4AB", "A320", 51.40, -0.20 - step, 4000, 280, 190, t + 0.5)}) {
+                std::memcpy(g_trafficReader.buffer.data(), text.data(), text.size());
+                g_trafficReader.buffer[text.size()] = '\0';
+                g_trafficReader.datagram = std::string_view(g_trafficReader.buffer.data(), text.size());
+                g_trafficReader.processDatagram();
+            }
+            ++sent;
+        };
+    }
+
+    auto present = [&] {
+        for (auto& [callsign, seen] : expected) {
+            seen = false;
+            for (const auto& a : g_liveAircraft) {
+                if (a.callsign == callsign && a.simState == kPresent && a.objectId != 0) seen = true;
+            }
+        }
+        for (const auto& [callsign, seen] : expected) {
+            if (!seen) return false;
+        }
+        return true;
+    };
+    const bool allPresent = tickUntil(present, 120s, feed);
+    if (peer) {
+        g_trafficReader.stop();
+        reader.join();
+        g_trafficReader.stopFlag = false;
+    }
+    ASSERT_TRUE(allPresent) << "live aircraft: " << g_liveAircraft.size();
+
+    // A few more ticks move them; the frames send the positions.
+    std::map<std::string, std::uint32_t> objects;
+    for (const auto& a : g_liveAircraft) {
+        if (expected.count(a.callsign) != 0 && a.simState == kPresent) objects[a.callsign] = a.objectId;
+    }
+    tickUntil([] { return false; }, 1s);
+    // Where each was created (latitude and longitude follow the quoted tail).
+    std::map<std::string, std::pair<double, double>> createdAt;
+    for (const auto& line : test::gf_standinTrace()) {
+        if (line.rfind("AICreateNonATCAircraft", 0) != 0) continue;
+        for (const auto& [callsign, objectId] : objects) {
+            const std::string tail = "\"" + callsign + "\" ";
+            const auto at = line.find(tail);
+            if (at == std::string::npos) continue;
+            std::istringstream in(line.substr(at + tail.size()));
+            double lat = 0.0, lon = 0.0;
+            in >> lat >> lon;
+            createdAt[callsign] = {lat, lon};
+        }
+    }
+    test::gf_markStandinTrace();
+    for (const auto& [callsign, objectId] : objects) test::gf_standin(fmt::format("report events {}\nreport position {}", objectId, objectId));
+    std::map<std::uint32_t, std::vector<std::string>> events;
+    std::map<std::uint32_t, std::vector<std::string>> positions;
+    for (const auto& line : test::gf_standinTrace()) {
+        const auto w = lf_words(line);
+        if (w.size() >= 2 && w[0] == "events") events[static_cast<std::uint32_t>(std::stoul(w[1]))] = w;
+        if (w.size() >= 5 && w[0] == "position") positions[static_cast<std::uint32_t>(std::stoul(w[1]))] = w;
+    }
+    for (const auto& [callsign, objectId] : objects) {
+        const LiveAircraft* a = gf_liveByObjectId(objectId);
+        ASSERT_NE(a, nullptr) << callsign;
+        const auto& e = events[objectId];
+        EXPECT_EQ(std::count(e.begin(), e.end(), "213:0"), 2) << callsign << ": two light toggles";
+        EXPECT_EQ(std::count(e.begin(), e.end(), "220:0"), 1) << callsign << ": engines started";
+        ASSERT_EQ(positions[objectId].size(), 5u) << callsign;
+        EXPECT_NEAR(std::stod(positions[objectId][2]), a->simPosition.latitude, 1e-5) << callsign << ": moved";
+        EXPECT_NEAR(std::stod(positions[objectId][3]), a->simPosition.longitude, 1e-5) << callsign;
+        ASSERT_EQ(createdAt.count(callsign), 1u) << callsign;
+        EXPECT_GT(std::abs(std::stod(positions[objectId][3]) - createdAt[callsign].second), 1e-4)
+            << callsign << ": not moved from where it was created";
+    }
+    // Each was created with its callsign as tail.
+    for (const auto& [callsign, objectId] : objects) {
+        test::gf_markStandinTrace();
+        test::gf_standin("report objects");
+        bool found = false;
+        for (const auto& line : test::gf_standinTrace()) {
+            const auto w = lf_words(line);
+            if (w.size() >= 3 && w[0] == "object" && w[1] == std::to_string(objectId)) {
+                found = line.find("\"" + callsign + "\"") != std::string::npos;
+            }
+        }
+        EXPECT_TRUE(found) << callsign;
+    }
+
+    // The end of the run removes them.
+    gf_setAcceptTraffic(false);
+    {
+        std::lock_guard lock(g_incomingMutex);
+        g_incomingTraffic.clear();
+    }
+    gf_removeAllLiveAircraft();
+    gf_moveRemoveQueueToSimConnect();
+    EXPECT_TRUE(tickUntil([&] {
+        for (const auto& [callsign, objectId] : objects) {
+            if (gf_liveByObjectId(objectId) != nullptr) return false;
+        }
+        return true;
+    }, 30s));
+}
+
+}  // namespace
+}  // namespace skt

@@ -1,0 +1,32 @@
+#include "traffic/traffic_operations.h"
+
+#include "simlink/command_queues.h"
+#include "traffic/aircraft_objects.h"
+
+namespace skt {
+
+bool gf_staticAndLiveAircraft() { return !g_staticAircraft.empty() && !g_liveAircraft.empty(); }
+
+void gf_removePresentLiveAircraft(const std::string& callsign) {
+    for (auto& a : g_liveAircraft) {
+        if (a.simState == kPresent && a.callsign == callsign) {
+            gf_removeAircraft(a);
+            return;
+        }
+    }
+}
+
+void gf_removeAllLiveAircraft() {
+    for (auto& a : g_liveAircraft) {
+        if (a.simState == kPresent || a.simState == kCreating) gf_removeAircraft(a);
+    }
+}
+
+void gf_moveRemoveQueueToSimConnect() {
+    while (!g_removeQueue.empty()) {
+        lf_queueRemoveObject(g_removeQueue.front());
+        g_removeQueue.pop_front();
+    }
+}
+
+}  // namespace skt

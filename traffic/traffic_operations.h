@@ -1,0 +1,20 @@
+#pragma once
+// The traffic operations that the main loop and the exit sequence call on
+// the live aircraft as a whole: removing all or one of them, handing every
+// queued removal to the SimConnect thread at once.
+#include <string>
+
+namespace skt {
+
+// Both the static and the live list hold aircraft.
+bool gf_staticAndLiveAircraft();
+// The first live aircraft present in the simulator with exactly this callsign is removed.
+void gf_removePresentLiveAircraft(const std::string& callsign);
+// Present ones removed, queued creations withdrawn, or marked to be removed
+// when created.
+void gf_removeAllLiveAircraft();
+// Every object id waiting in the removal queue, oldest first, to the
+// SimConnect thread.
+void gf_moveRemoveQueueToSimConnect();
+
+}  // namespace skt
