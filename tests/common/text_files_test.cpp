@@ -207,7 +207,19 @@ TEST_F(TextFilesTest, UnconvertibleUtf16LineIsShownAndEndsTheRead) {
     EXPECT_NE(logText().find(message + "\r\n"), std::string::npos);
 }
 
-// A read that fails is no end of the file: the readers report it.
+TEST_F(TextFilesTest, Utf16StreamOnAnOpenFileReadsWhole) {
+    Utf16Stream stream;
+    ASSERT_TRUE(stream.open(platform::openFile(write("u16.txt", utf16Bytes("a\nb", false, true)), "rb")));
+    Lines lines;
+    EXPECT_TRUE(lf_readUtf16Lines(stream, lines));
+    EXPECT_EQ(lines, (Lines{"a", "b"}));
+    EXPECT_FALSE(stream.readFailed());
+}
+
+#if !defined(_WIN32)
+// A read that fails is no end of the file: the readers report it. (The
+// Windows C library takes a read of a write-only file for its end, and a
+// folder does not open there: natively only.)
 TEST_F(TextFilesTest, AFailedReadIsAFailureNotAShortFile) {
     // A file open for writing only cannot be read: every read fails.
     const auto path = write("written.txt", "line 1\nline 2\n");
@@ -227,17 +239,8 @@ TEST_F(TextFilesTest, AFailedReadIsAFailureNotAShortFile) {
         EXPECT_FALSE(lf_readUtf16Lines(stream, lines));
         EXPECT_TRUE(lines.empty());
     }
-    {
-        // A readable file reads whole and reports no failure.
-        Utf16Stream stream;
-        ASSERT_TRUE(stream.open(platform::openFile(write("u16.txt", utf16Bytes("a\nb", false, true)), "rb")));
-        Lines lines;
-        EXPECT_TRUE(lf_readUtf16Lines(stream, lines));
-        EXPECT_EQ(lines, (Lines{"a", "b"}));
-    }
 }
 
-#if !defined(_WIN32)
 // Natively a folder opens for reading and its reads fail: each reader by path
 // gives a failure, never an empty success.
 TEST_F(TextFilesTest, ReadersByPathReportAFailedRead) {
