@@ -1,5 +1,6 @@
 // Throughput of the traffic-line parser on the reader thread: one datagram
 // split into fields and turned into a queued record.
+#include "common/clock.h"
 #include "settings/settings.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/traffic_links.h"
@@ -19,6 +20,8 @@ const std::string kAirborneLine =
     "adsb_icao,,,260,,,5.0,,271.0,,,A3";
 
 void lf_prepare(const std::string& line) {
+    // The line's data time counts only near the PC clock.
+    gf_setPcClockForTesting([] { return std::int64_t{1764569340}; });
     gf_setTrafficLinks({});
     g_injectionRadiusNm = 40.0;
     g_trafficReader.setUserPosition({51.45, -0.05});

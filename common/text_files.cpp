@@ -23,6 +23,7 @@ constexpr std::size_t kBlockSize = 65536;
 
 void FileReadBuffer::attach(platform::FileHandle file) {
     file_ = std::move(file);
+    readFailed_ = false;
     setg(nullptr, nullptr, nullptr);
 }
 
@@ -36,7 +37,11 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (!file_) return traits_type::eof();
     block_.resize(kBlockSize);
     const std::size_t count = std::fread(block_.data(), 1, block_.size(), file_.get());
-    if (count == 0) return traits_type::eof();
+    if (count == 0) {
+        // The end of the file, or a read error that must not pass for it.
+        if (std::ferror(file_.get()) != 0) readFailed_ = true;
+        return traits_type::eof();
+    }
     setg(block_.data(), block_.data(), block_.data() + count);
     return traits_type::to_int_type(*gptr());
 }
@@ -124,22 +129,27 @@ void InputTextFile::close() noexcept { buffer_.detach(); }
 namespace {
 
 template <typename Container>
-void lf_readByteLines(std::istream& in, Container& lines) {
+bool lf_readByteLines(InputTextFile& in, Container& lines) {
     std::string line;
     while (std::getline(in, line)) {
+        // A line ended by a failed read instead of a line feed is cut: not taken.
+        if (in.eof() && in.readFailed()) break;
         // A last line without line feed keeps a final CR: it ends no line.
         if (!in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
         line.clear();
     }
     in.clear();
+    if (!in.readFailed()) return true;
+    in.setstate(std::ios::badbit);
+    return false;
 }
 
 }  // namespace
 
-void InputTextFile::readLines(std::list<std::string>& lines) { lf_readByteLines(*this, lines); }
+bool InputTextFile::readLines(std::list<std::string>& lines) { return lf_readByteLines(*this, lines); }
 
-void InputTextFile::readLinesToVector(std::vector<std::string>& lines) { lf_readByteLines(*this, lines); }
+bool InputTextFile::readLinesToVector(std::vector<std::string>& lines) { return lf_readByteLines(*this, lines); }
 
 // ---- OutputTextFile -----------------------------------------------------------
 
@@ -165,8 +175,12 @@ std::vector<std::string>* TextFile::readLines(std::size_t expectedCount) {
     if (!file.open(path_)) return nullptr;
     lines_.clear();
     lines_.reserve(expectedCount);
-    file.readLinesToVector(lines_);
+    const bool whole = file.readLinesToVector(lines_);
     file.close();
+    if (!whole) {
+        gf_log("read error in file \"{}\"", gf_pathToUtf8(path_));
+        return nullptr;
+    }
     return lines_.empty() ? nullptr : &lines_;
 }
 
@@ -187,11 +201,14 @@ TextEncoding gf_detectEncoding(const fs::path& path) {
     return kNoByteOrderMark;
 }
 
-bool Utf16Stream::open(const fs::path& path) {
-    file_ = platform::openFile(path, "rb");
+bool Utf16Stream::open(const fs::path& path) { return open(platform::openFile(path, "rb")); }
+
+bool Utf16Stream::open(platform::FileHandle file) {
+    file_ = std::move(file);
     block_.clear();
     position_ = 0;
     bigEndian_ = true;
+    readFailed_ = false;
     if (!file_) return false;
     unsigned char first = 0, second = 0;
     if (!nextByte(first)) return true;
@@ -212,7 +229,10 @@ bool Utf16Stream::nextByte(unsigned char& byte) {
         block_.resize(detail::kBlockSize);
         block_.resize(std::fread(block_.data(), 1, block_.size(), file_.get()));
         position_ = 0;
-        if (block_.empty()) return false;
+        if (block_.empty()) {
+            if (std::ferror(file_.get()) != 0) readFailed_ = true;
+            return false;
+        }
     }
     byte = block_[position_++];
     return true;
@@ -227,7 +247,7 @@ bool Utf16Stream::next(char16_t& unit) {
 
 bool lf_openUtf16Stream(Utf16Stream& stream, const fs::path& path) { return stream.open(path); }
 
-void lf_readUtf16Lines(Utf16Stream& stream, std::vector<std::string>& lines) {
+bool lf_readUtf16Lines(Utf16Stream& stream, std::vector<std::string>& lines) {
     std::u16string line;
     bool pending = false;  // a started last line without line feed
     const auto take = [&](bool endedByLineFeed) {
@@ -245,7 +265,9 @@ void lf_readUtf16Lines(Utf16Stream& stream, std::vector<std::string>& lines) {
             pending = true;
         }
     }
+    if (stream.readFailed()) return false;
     if (pending) take(false);
+    return true;
 }
 
 bool gf_readLinesByEncoding(int encoding, const fs::path& path, std::vector<std::string>& lines) {
@@ -253,7 +275,10 @@ bool gf_readLinesByEncoding(int encoding, const fs::path& path, std::vector<std:
         Utf16Stream stream;
         if (!lf_openUtf16Stream(stream, path)) return false;
         try {
-            lf_readUtf16Lines(stream, lines);
+            if (!lf_readUtf16Lines(stream, lines)) {
+                gf_showMessage(fmt::format("read error in file \"{}\"", gf_pathToUtf8(path)), true);
+                return false;
+            }
         } catch (const win32::Utf8ConversionException& e) {
             gf_showMessage(fmt::format("conversion from error from utf16 to utf8, code: {}", e.errorCode()), true);
             return false;
@@ -266,7 +291,10 @@ bool gf_readLinesByEncoding(int encoding, const fs::path& path, std::vector<std:
     InputTextFile file;
     if (!file.open(path)) return false;
     const std::size_t first = lines.size();
-    file.readLinesToVector(lines);
+    if (!file.readLinesToVector(lines)) {
+        gf_showMessage(fmt::format("read error in file \"{}\"", gf_pathToUtf8(path)), true);
+        return false;
+    }
     // Only a whole mark is removed: a first line that merely begins EF BB keeps its bytes.
     if (encoding == kUtf8WithMark && lines.size() > first && lines[first].starts_with("\xEF\xBB\xBF")) {
         lines[first].erase(0, 3);

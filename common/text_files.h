@@ -31,12 +31,14 @@ namespace skt {
 
 namespace detail {
 
-// Reads an open FILE in blocks.
+// Reads an open FILE in blocks. A failed read ends the bytes like the end
+// of the file does, but is remembered: what was read is then not all.
 class FileReadBuffer : public std::streambuf {
 public:
     void attach(platform::FileHandle file);
     void detach() noexcept;
     bool isOpen() const { return file_ != nullptr; }
+    bool readFailed() const { return readFailed_; }
 
 protected:
     int_type underflow() override;
@@ -44,6 +46,7 @@ protected:
 private:
     platform::FileHandle file_;
     std::vector<char> block_;
+    bool readFailed_ = false;
 };
 
 // Writes to an open FILE, turning a '\n' that has no '\r' before it into CR LF.
@@ -84,9 +87,12 @@ public:
     bool isOpen() const { return buffer_.isOpen(); }
     void close() noexcept;
 
-    // Append every remaining line; the stream is in a good state afterwards.
-    void readLines(std::list<std::string>& lines);
-    void readLinesToVector(std::vector<std::string>& lines);
+    // Append every remaining line; the stream is in a good state afterwards,
+    // unless a read failed: then false, with badbit set (the lines read
+    // before the failure are appended, a cut last line is not).
+    bool readLines(std::list<std::string>& lines);
+    bool readLinesToVector(std::vector<std::string>& lines);
+    bool readFailed() const { return buffer_.readFailed(); }
 
 private:
     detail::FileReadBuffer buffer_;
@@ -117,7 +123,7 @@ public:
     explicit TextFile(std::filesystem::path path) : path_(std::move(path)) {}
 
     // Reads all lines into lines(); the vector when it holds at least one
-    // line, nullptr when the file cannot be opened or is empty.
+    // line, nullptr when the file cannot be opened or read (logged) or is empty.
     std::vector<std::string>* readLines(std::size_t expectedCount);
 
     const std::filesystem::path& path() const { return path_; }
@@ -145,8 +151,9 @@ TextEncoding gf_detectEncoding(const std::filesystem::path& path);
 
 // Reads every line as UTF-8: UTF-16 (1, 2) is converted, a UTF-8 mark (3) is
 // removed from the first line, anything else is taken as bytes. false when
-// the file cannot be opened or a UTF-16 line cannot be converted; the failure
-// is shown on the message line and logged, the lines before it stay.
+// the file cannot be opened or read, or a UTF-16 line cannot be converted; a
+// failed read or conversion is shown on the message line and logged, the
+// lines before it stay.
 bool gf_readLinesByEncoding(int encoding, const std::filesystem::path& path, std::vector<std::string>& lines);
 
 // A UTF-16 file read in code units, in the byte order of its mark (big
@@ -154,9 +161,12 @@ bool gf_readLinesByEncoding(int encoding, const std::filesystem::path& path, std
 class Utf16Stream {
 public:
     bool open(const std::filesystem::path& path);
+    // The same on a file already open for reading; false when there is none.
+    bool open(platform::FileHandle file);
     bool bigEndian() const { return bigEndian_; }
-    // false at the end of the file; an odd last byte is no unit.
+    // false at the end of the file or when a read failed; an odd last byte is no unit.
     bool next(char16_t& unit);
+    bool readFailed() const { return readFailed_; }
 
 private:
     bool nextByte(unsigned char& byte);
@@ -165,13 +175,15 @@ private:
     std::vector<unsigned char> block_;
     std::size_t position_ = 0;
     bool bigEndian_ = true;
+    bool readFailed_ = false;
 };
 
 // Opens the file and consumes its byte-order mark: FF FE little endian, FE FF
 // big endian, none big endian.
 bool lf_openUtf16Stream(Utf16Stream& stream, const std::filesystem::path& path);
-// Appends the remaining lines as UTF-8 (gf_wideToUtf8, whose failures throw).
-void lf_readUtf16Lines(Utf16Stream& stream, std::vector<std::string>& lines);
+// Appends the remaining lines as UTF-8 (gf_wideToUtf8, whose failures throw);
+// false when a read failed (the line it cut is not appended).
+bool lf_readUtf16Lines(Utf16Stream& stream, std::vector<std::string>& lines);
 
 // ---- Writing ----------------------------------------------------------------
 // Create or truncate; false when the file cannot be opened or not be written.

@@ -51,10 +51,16 @@ UtcParts lf_breakDown(std::int64_t t) {
     return p;
 }
 
+// Year 9999: far beyond any data time, far inside the 64-bit range.
+constexpr double kLatestSeconds = 253402300799.0;
+
 std::int64_t lf_nowSeconds() {
     if (g_useRtTime.load()) {
+        // The parser takes only data times near the PC clock; a value outside
+        // the integer range (or NaN) would still be undefined as an integer,
+        // so anything but a plausible time falls back to the PC clock.
         const double rt = std::trunc(g_lastTrafficTime.load());
-        if (rt != 0.0) return static_cast<std::int64_t>(rt);
+        if (rt >= 1.0 && rt <= kLatestSeconds) return static_cast<std::int64_t>(rt);
     }
     return gf_pcClockSeconds();
 }

@@ -7,8 +7,9 @@
 
 namespace skt::platform {
 
-// true when this process is now the one instance of that name; false when
-// another instance holds it (or the guard cannot be made, natively).
+// false when another instance holds the guard of that name; else true: this
+// process is now the one instance, or (natively) no guard could be made,
+// which is no reason to refuse the start.
 bool acquireSingleInstance(std::string_view name);
 
 }  // namespace skt::platform

@@ -129,6 +129,8 @@ int paintCount();
 void moveHeadlessWindow(int x, int y);
 // The user's close button: queues WM_CLOSE.
 void postClose();
+// A click on a control: queues WM_COMMAND with that wParam.
+void postCommand(std::uintptr_t wParam);
 #endif
 
 }  // namespace skt::platform

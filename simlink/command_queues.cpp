@@ -69,7 +69,7 @@ void lf_queueCabinLights(std::uint32_t objectId, std::int32_t value) {
 
 void lf_releaseAiControl(std::uint32_t objectId) {
     std::lock_guard lock(g_simConnectMutex);
-    g_sc.AIReleaseControl(g_hSimConnect.load(), objectId, REQ_RELEASE_CONTROL);
+    if (const HANDLE h = gf_usableSimConnect(); h != nullptr) g_sc.AIReleaseControl(h, objectId, REQ_RELEASE_CONTROL);
     lf_appendEvent(objectId, EVT_FREEZE_LATITUDE_LONGITUDE_SET, 1);
     lf_appendEvent(objectId, EVT_FREEZE_ALTITUDE_SET, 1);
     lf_appendEvent(objectId, EVT_FREEZE_ATTITUDE_SET, 1);
@@ -97,7 +97,8 @@ void gf_emptyPositionUpdates() {
 }
 
 void lf_sendCreateRequest(const CreateRequest& request) {
-    const HANDLE h = g_hSimConnect.load();
+    const HANDLE h = gf_usableSimConnect();
+    if (h == nullptr) return;
     if (!succeeded(g_sc.AICreateNonATCAircraft(h, request.liveryTitle.c_str(), request.tailNumber.c_str(),
                                                request.initPosition, REQ_CREATE_AIRCRAFT))) {
         gf_log("! Simcon call to create ac in sim failed, hexid:{}, liv: \"{}\", callsign: {}", request.requestId,
@@ -120,7 +121,9 @@ void lf_sendRemoveObject(std::uint32_t objectId) {
         gf_log("{}!Simconnect call to remove AI ac with objectId {}", gf_utcClockText(), objectId);
         return;
     }
-    if (!succeeded(g_sc.AIRemoveObject(g_hSimConnect.load(), objectId, REQ_REMOVE_OBJECT))) {
+    const HANDLE h = gf_usableSimConnect();
+    if (h == nullptr) return;
+    if (!succeeded(g_sc.AIRemoveObject(h, objectId, REQ_REMOVE_OBJECT))) {
         gf_log("{}!Simconnect call to remove AI ac from sim failed, id {}?", gf_utcClockText(), objectId);
         gf_countRequestError();
     }
@@ -129,7 +132,10 @@ void lf_sendRemoveObject(std::uint32_t objectId) {
 void lf_onFrame() {
     std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
     if (!lock.owns_lock()) return;  // busy: everything waits for the next frame
-    if (g_simConnectFailed.load()) {
+    const HANDLE h = gf_usableSimConnect();
+    if (h == nullptr) {
+        // A failed link (or none): nothing is sent, and nothing waits for a
+        // link that will not come back in this run.
         g_positionSend->clear();
         g_clientEvents.clear();
         g_aiCreations.clear();
@@ -137,7 +143,6 @@ void lf_onFrame() {
         return;
     }
     lf_agePendingCreations(std::chrono::steady_clock::now());
-    const HANDLE h = g_hSimConnect.load();
     const std::uint32_t userId = g_userObjectId.load();
     for (auto& update : *g_positionSend) {
         if (update.objectId > userId) {

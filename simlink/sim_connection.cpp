@@ -78,7 +78,9 @@ void lf_releaseAndClose() {
 bool lf_dispatchUntilStopped(const std::stop_token& token) {
     int failedInARow = 0;
     while (!token.stop_requested()) {
-        const HRESULT hr = g_sc.CallDispatch(g_hSimConnect.load(), &lf_dispatch, nullptr);
+        const HANDLE h = g_hSimConnect.load();
+        if (h == nullptr) return false;
+        const HRESULT hr = g_sc.CallDispatch(h, &lf_dispatch, nullptr);
         if (g_dispatchFailure) std::rethrow_exception(std::exchange(g_dispatchFailure, nullptr));
         if (g_quitReceived) return false;
         failedInARow = lf_failed(hr) ? failedInARow + 1 : 0;
@@ -98,6 +100,11 @@ std::string lf_keptNameCharacters(const char* name, std::size_t length) {
 }
 
 }  // namespace
+
+HANDLE gf_usableSimConnect() {
+    if (g_simConnectFailed.load()) return nullptr;
+    return g_hSimConnect.load();
+}
 
 void gf_reserveSimConnectQueues() {
     gf_reserveCommandQueues();
@@ -294,10 +301,17 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
             case SIMCONNECT_RECV_ID_EVENT_OBJECT_ADDREMOVE: {
                 if (!fits(sizeof(SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE))) break;
                 const auto& event = *static_cast<const SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE*>(data);
-                if (event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) break;
+                // A live aircraft of the rotorcraft category is created as a
+                // helicopter, which the simulator announces as a type of its own.
+                if (event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT &&
+                    event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_HELICOPTER) {
+                    break;
+                }
                 if (event.uEventID == EVT_OBJECT_ADDED) {
                     if (event.dwData > g_userObjectId.load()) lf_addObjectId(event.dwData);
                 } else if (event.uEventID == EVT_OBJECT_REMOVED) {
+                    // An object gone before any range reply named it is no longer waited for.
+                    lf_dropObjectId(event.dwData);
                     lf_queueSimEvent(SimEvent{event.dwData, 0, 0, OBJECT_REMOVED, 0.0, 0.0});
                 }
                 break;

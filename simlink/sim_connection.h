@@ -29,6 +29,11 @@ extern std::atomic<bool> g_simConnectFailed;   // no more requests; the queues a
 // (after closing the connection), after an error, or when the simulator is gone.
 void SimClient(std::stop_token token);
 
+// The handle for a call, or null while there is no connection or the link
+// has failed (g_simConnectFailed): then no call is made at all, and none is
+// counted as failed. Other threads ask under g_simConnectMutex.
+simconnect::HANDLE gf_usableSimConnect();
+
 // Before the thread starts: reserves the queues' room, clears
 // g_simConnectFailed and forgets the previous run's user position.
 void gf_reserveSimConnectQueues();

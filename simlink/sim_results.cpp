@@ -1,6 +1,8 @@
 #include "simlink/sim_results.h"
 
 #include "common/log.h"
+#include "settings/settings.h"
+#include "simlink/simconnect_library.h"
 
 #include <fmt/format.h>
 #include "simlink/command_queues.h"
@@ -8,6 +10,8 @@
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,7 +29,58 @@ void lf_queueSimEvent(const SimEvent& event) {
     g_simEvents.push_back(event);
 }
 
-void lf_addObjectId(std::uint32_t objectId) { g_addedObjectIds.push_back(objectId); }
+void lf_addObjectId(std::uint32_t objectId) {
+    // A repeated announcement (an id the simulator reuses) is waited for once.
+    lf_dropObjectId(objectId);
+    g_addedObjectIds.push_back(objectId);
+}
+
+void lf_dropObjectId(std::uint32_t objectId) {
+    for (auto& added : g_addedObjectIds) {
+        if (added != objectId) continue;
+        added = g_addedObjectIds.back();
+        g_addedObjectIds.pop_back();
+        return;
+    }
+}
+
+DWORD gf_rangeRadiusMeters(double metres) {
+    if (!(metres > 0.0)) return 0;
+    if (metres >= static_cast<double>(kMaxRangeRadiusMeters)) return kMaxRangeRadiusMeters;
+    return static_cast<DWORD>(std::lround(metres));
+}
+
+void gf_requestAircraftInRange() {
+    std::lock_guard lock(g_simConnectMutex);
+    const HANDLE h = gf_usableSimConnect();
+    if (h == nullptr) return;
+    const DWORD radius = gf_rangeRadiusMeters(g_injectionRadiusM.load());
+    bool ok = true;
+    for (const auto type : {SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT, SIMCONNECT_SIMOBJECT_TYPE_HELICOPTER}) {
+        if (!succeeded(g_sc.RequestDataOnSimObjectType(h, REQ_NEARBY_AIRCRAFT, DEF_NEARBY_AIRCRAFT, radius, type))) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        gf_logMarked("SimConnect request ac within range fails");
+        gf_countRequestError();
+    }
+}
+
+namespace {
+
+// The simulator may report a tail number in other letters than it was given.
+bool lf_sameTailNumber(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y && std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& answer, DWORD size) {
     if (answer.dwRequestID != REQ_NEARBY_AIRCRAFT) return;
@@ -44,12 +99,15 @@ void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& answer, DWOR
 
     for (auto& added : g_addedObjectIds) {
         if (added != objectId) continue;
+        // A new object may report its ATC ID only in a later reply: it is
+        // waited for until it does (or until it is removed).
+        if (atcId.empty()) return;
         added = g_addedObjectIds.back();
         g_addedObjectIds.pop_back();
         std::int32_t requestId = 0;
-        if (!atcId.empty()) {
+        {
             for (auto& pending : g_pendingCallsigns) {
-                if (pending.tailNumber == atcId) {
+                if (lf_sameTailNumber(pending.tailNumber, atcId)) {
                     requestId = pending.requestId;
                     if (&pending != &g_pendingCallsigns.back()) pending = std::move(g_pendingCallsigns.back());
                     g_pendingCallsigns.pop_back();

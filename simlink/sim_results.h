@@ -4,6 +4,8 @@
 // start of every traffic tick): a new object matched to the creation that made
 // it, by the tail number it reports as its ATC ID; ground data of aircraft
 // near the user; static CG answers; removed objects; refused creations.
+// An object whose ATC ID comes empty is waited for until a reply names it or
+// it is removed; the tail number matches in any letter case.
 #include "simlink/simconnect_api.h"
 
 #include <cstdint>
@@ -46,6 +48,19 @@ extern std::vector<std::uint32_t> g_addedObjectIds;  // SimConnect thread only
 void lf_queueSimEvent(const SimEvent& event);
 // ObjectAdded of an aircraft above the user's object id.
 void lf_addObjectId(std::uint32_t objectId);
+// ObjectRemoved: the id is no longer waited for.
+void lf_dropObjectId(std::uint32_t objectId);
+
+// The simulator's largest radius of a request for objects in range.
+inline constexpr simconnect::DWORD kMaxRangeRadiusMeters = 200000;
+// The radius of that request: the injection radius in whole metres, at most
+// kMaxRangeRadiusMeters (the simulator refuses a larger one).
+simconnect::DWORD gf_rangeRadiusMeters(double metres);
+// Every 20th traffic tick: asks for the aircraft and the helicopters within the
+// injection radius (request 101, whose answers are lf_onSimObjectDataByType),
+// under g_simConnectMutex; nothing while there is no usable link. A failure
+// logs "SimConnect request ac within range fails" and counts once.
+void gf_requestAircraftInRange();
 
 // SIMOBJECT_DATA_BYTYPE answers (request 101 only); size is the whole message's.
 void lf_onSimObjectDataByType(const simconnect::SIMCONNECT_RECV_SIMOBJECT_DATA& answer, simconnect::DWORD size);

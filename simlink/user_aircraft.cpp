@@ -193,13 +193,12 @@ std::int64_t gf_utcSecondsOfDayOfYear(std::int64_t year, std::int64_t dayOfYear,
 }
 
 UserAircraftData gf_requestUserAircraft() {
-    if (!g_simConnectFailed.load()) {
-        HRESULT hr;
-        {
-            std::lock_guard lock(g_simConnectMutex);
-            hr = g_sc.RequestDataOnSimObject(g_hSimConnect.load(), REQ_USER_AIRCRAFT, DEF_USER_AIRCRAFT,
-                                             SIMCONNECT_OBJECT_ID_USER, SIMCONNECT_PERIOD_ONCE, 0, 0, 0, 0);
-            if (!succeeded(hr)) {
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        if (const HANDLE h = gf_usableSimConnect(); h != nullptr) {
+            if (!succeeded(g_sc.RequestDataOnSimObject(h, REQ_USER_AIRCRAFT, DEF_USER_AIRCRAFT,
+                                                       SIMCONNECT_OBJECT_ID_USER, SIMCONNECT_PERIOD_ONCE, 0, 0, 0,
+                                                       0))) {
                 gf_logMarked("SimConnect request user ac position fails");
                 gf_countRequestError();
             }
@@ -210,9 +209,9 @@ UserAircraftData gf_requestUserAircraft() {
 }
 
 void gf_requestUserTitleAndModel() {
-    if (g_simConnectFailed.load()) return;
     std::lock_guard lock(g_simConnectMutex);
-    const HANDLE h = g_hSimConnect.load();
+    const HANDLE h = gf_usableSimConnect();
+    if (h == nullptr) return;
     if (!succeeded(g_sc.RequestDataOnSimObject(h, REQ_USER_TITLE, DEF_USER_TITLE, SIMCONNECT_OBJECT_ID_USER,
                                                SIMCONNECT_PERIOD_ONCE, 0, 0, 0, 0))) {
         gf_logMarked("SimConnect request user ac title fails");

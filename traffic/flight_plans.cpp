@@ -21,11 +21,31 @@ bool gf_createFlightPlanFolder() {
     return fs::exists(g_flightPlanFolder);
 }
 
+namespace {
+
+// The recursive delete runs only on a folder that is certainly the program's
+// own: an absolute path inside the absolute application-data folder. A
+// relative one (no application-data folder known) would be taken from the
+// current folder, wherever that is.
+bool lf_insideAppData(const std::filesystem::path& folder) {
+    if (!folder.is_absolute() || !g_appDataFolder.is_absolute()) return false;
+    const auto relative = folder.lexically_normal().lexically_relative(g_appDataFolder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+}  // namespace
+
 bool gf_removeFlightPlanFolder() {
     namespace fs = std::filesystem;
     try {
-        if (!g_flightPlanFolder.empty() && fs::exists(g_flightPlanFolder)) fs::remove_all(g_flightPlanFolder);
-        return g_flightPlanFolder.empty() || !fs::exists(g_flightPlanFolder);
+        if (g_flightPlanFolder.empty()) return true;
+        if (!lf_insideAppData(g_flightPlanFolder)) {
+            gf_log("gf_removeFlightPlanFolder: \"{}\" is not inside \"{}\", not removed",
+                   gf_pathToUtf8(g_flightPlanFolder), gf_pathToUtf8(g_appDataFolder));
+            return false;
+        }
+        if (fs::exists(g_flightPlanFolder)) fs::remove_all(g_flightPlanFolder);
+        return !fs::exists(g_flightPlanFolder);
     } catch (const std::exception& e) {
         gf_log("gf_removeFlightPlanFolder: {}", e.what());
         return false;

@@ -1,6 +1,7 @@
 // Traffic lines: one datagram of comma-separated fields is one aircraft
 // position. Every test here decides which real aircraft can ever appear in
 // the simulator; a line that fails one is dropped without a log line.
+#include "common/clock.h"
 #include "common/exceptions.h"
 #include "common/geodesy.h"
 #include "common/log.h"
@@ -79,6 +80,17 @@ void lf_assignNullable(std::string& out, std::string_view field) {
     } else {
         lf_assignText(out, field);
     }
+}
+
+// Plausible values of what the motion code flies: a line outside them is
+// invalid, so that no wild number reaches the legs, pitches and sample times.
+constexpr double kDataTimeWindowSeconds = 86400.0;  // a day either way of the PC clock
+constexpr double kMaxSpeedKnots = 1500.0;           // ground speed and true airspeed
+constexpr double kMaxVerticalSpeedFpm = 20000.0;
+
+// A value in [low, high], else the line is invalid with the code.
+void lf_requireRange(double value, double low, double high, int code, const char* name) {
+    if (!(value >= low && value <= high)) lf_invalid(code, fmt::format("{}:{}", name, value));
 }
 
 double lf_airspeedByAltitude(double altitude) {
@@ -163,8 +175,12 @@ bool TrafficReader::processLine() {
         ident.coupledCallsign2.clear();
         ident.coupledSearched = false;
 
-        // 2. The data time advances with every line that gets this far.
+        // 2. The data time advances with every line that gets this far. It
+        // becomes the program's clock, so only a time near the PC clock counts.
         const double dataTime = lf_number(f[kDataTime], 741, "timestamp");
+        const auto pcClock = static_cast<double>(gf_pcClockSeconds());
+        lf_requireRange(dataTime, pcClock - kDataTimeWindowSeconds, pcClock + kDataTimeWindowSeconds, 741,
+                        "timestamp");
         g_lastTrafficTime = dataTime;
         record.timestamp = dataTime;
 
@@ -227,7 +243,7 @@ bool TrafficReader::processLine() {
         // 11. A negative ground speed would give negative or zero leg speeds to
         // the motion code, which divides by them.
         const double groundSpeed = lf_number(f[kGroundSpeed], 747, "gs");
-        if (groundSpeed < 0.0) lf_invalid(747, fmt::format("gs:{}", groundSpeed));
+        lf_requireRange(groundSpeed, 0.0, kMaxSpeedKnots, 749, "gs out of range");
         sample.groundSpeed = groundSpeed;
 
         // 12. The ground rule.
@@ -272,11 +288,13 @@ bool TrafficReader::processLine() {
         if (!f[kTrack].empty() && !lf_readNumber(f[kTrack], track)) {
             lf_invalid(648, fmt::format("track incorrect {}", gf_safeText(f[kTrack])));
         }
+        lf_requireRange(track, 0.0, 360.0, 649, "track out of range");
         if (track == 0.0 && sample.trueHeading) track = *sample.trueHeading * kRadToDeg;
         sample.track = track;
 
         // 17.
         sample.verticalSpeed = lf_number(f[kVerticalSpeed], 748, "vs");
+        lf_requireRange(sample.verticalSpeed, -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm, 751, "vs out of range");
         lf_assignNullable(ident.origin, f[kOrigin]);
         lf_assignNullable(ident.destination, f[kDestination]);
 
@@ -292,7 +310,11 @@ bool TrafficReader::processLine() {
         if (!lf_readNumber(f[kTrueAirspeed], airspeed)) {
             lf_invalid(691, fmt::format("TAS incorrect{}", gf_safeText(f[kTrueAirspeed])));
         }
-        if (airspeed == -1.0) airspeed = lf_airspeedByAltitude(altitude);
+        if (airspeed == -1.0) {
+            airspeed = lf_airspeedByAltitude(altitude);
+        } else {
+            lf_requireRange(airspeed, 0.0, kMaxSpeedKnots, 692, "TAS out of range");
+        }
         sample.trueAirspeed = airspeed;
 
         // 20.

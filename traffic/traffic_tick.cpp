@@ -39,8 +39,6 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// The simulator's largest radius of a range request, in metres.
-constexpr double kMaxRangeRadiusM = 200000.0;
 
 constexpr std::array<double, kCategoryCount> kTurnStepDegrees{0.15, 0.10, 0.07, 0.05, 0.10, 0.20};
 constexpr std::array<double, kCategoryCount> kMaxClimbPerTick{0.5, 0.75, 0.6, 0.5, 1.0, 0.75};
@@ -97,18 +95,7 @@ void lf_queueOneCreation() {
     if (const LiveAircraft* a = gf_liveById(id)) g_liveCreateQueue.push_back(lf_liveCreateRequest(*a));
 }
 
-void lf_requestAircraftInRange() {
-    std::lock_guard lock(g_simConnectMutex);
-    if (g_simConnectFailed.load() || g_hSimConnect.load() == nullptr || g_sc.RequestDataOnSimObjectType == nullptr) {
-        return;
-    }
-    const double radius = std::clamp(g_injectionRadiusM.load(), 0.0, kMaxRangeRadiusM);
-    if (!succeeded(g_sc.RequestDataOnSimObjectType(g_hSimConnect.load(), REQ_NEARBY_AIRCRAFT, DEF_NEARBY_AIRCRAFT,
-                                                   static_cast<DWORD>(radius), SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT))) {
-        gf_logMarked("SimConnect request ac within range fails");
-        gf_countRequestError();
-    }
-}
+void lf_requestAircraftInRange() { gf_requestAircraftInRange(); }
 
 void lf_refreshUserPosition() {
     lf_sendUserPosition();

@@ -17,6 +17,7 @@ struct Headless {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<int> queue;  // AppMessage values, or the private codes below
+    std::deque<std::uintptr_t> commands;  // the wParam of each kCommand in the queue
     std::vector<Invalidation> record;
     std::vector<PaintOp> lastPaint;
     int paints = 0;
@@ -27,6 +28,7 @@ struct Headless {
 
 constexpr int kClose = 100;
 constexpr int kQuit = 101;
+constexpr int kCommand = 102;
 
 Headless& lf_window() {
     static Headless window;
@@ -146,6 +148,7 @@ int runMessageLoop() {
     auto& w = lf_window();
     for (;;) {
         int message = 0;
+        std::uintptr_t command = 0;
         bool repaint = false;
         WindowHandlers handlers;
         {
@@ -154,6 +157,10 @@ int runMessageLoop() {
             if (!w.queue.empty()) {
                 message = w.queue.front();
                 w.queue.pop_front();
+                if (message == kCommand) {
+                    command = w.commands.front();
+                    w.commands.pop_front();
+                }
             } else {
                 repaint = true;
             }
@@ -167,6 +174,9 @@ int runMessageLoop() {
             case kQuit: return 0;
             case kClose:
                 if (handlers.close) handlers.close();
+                break;
+            case kCommand:
+                if (handlers.command) handlers.command(command);
                 break;
             case static_cast<int>(AppMessage::startService):
                 if (handlers.startService) handlers.startService();
@@ -232,5 +242,15 @@ void moveHeadlessWindow(int x, int y) {
 }
 
 void postClose() { lf_post(kClose); }
+
+void postCommand(std::uintptr_t wParam) {
+    auto& w = lf_window();
+    {
+        std::lock_guard lock(w.mutex);
+        w.queue.push_back(kCommand);
+        w.commands.push_back(wParam);
+    }
+    w.wake.notify_all();
+}
 
 }  // namespace skt::platform

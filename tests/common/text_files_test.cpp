@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <istream>
 #include <list>
 #include <string>
 #include <vector>
@@ -205,6 +206,62 @@ TEST_F(TextFilesTest, UnconvertibleUtf16LineIsShownAndEndsTheRead) {
     EXPECT_EQ(gf_windowLines().message, message);
     EXPECT_NE(logText().find(message + "\r\n"), std::string::npos);
 }
+
+TEST_F(TextFilesTest, Utf16StreamOnAnOpenFileReadsWhole) {
+    Utf16Stream stream;
+    ASSERT_TRUE(stream.open(platform::openFile(write("u16.txt", utf16Bytes("a\nb", false, true)), "rb")));
+    Lines lines;
+    EXPECT_TRUE(lf_readUtf16Lines(stream, lines));
+    EXPECT_EQ(lines, (Lines{"a", "b"}));
+    EXPECT_FALSE(stream.readFailed());
+}
+
+#if !defined(_WIN32)
+// A read that fails is no end of the file: the readers report it. (The
+// Windows C library takes a read of a write-only file for its end, and a
+// folder does not open there: natively only.)
+TEST_F(TextFilesTest, AFailedReadIsAFailureNotAShortFile) {
+    // A file open for writing only cannot be read: every read fails.
+    const auto path = write("written.txt", "line 1\nline 2\n");
+    {
+        detail::FileReadBuffer buffer;
+        buffer.attach(platform::openFile(path, "ab"));
+        std::istream in(&buffer);
+        std::string line;
+        EXPECT_FALSE(std::getline(in, line));
+        EXPECT_TRUE(buffer.readFailed());
+        buffer.detach();
+    }
+    {
+        Utf16Stream stream;
+        ASSERT_TRUE(stream.open(platform::openFile(path, "ab")));
+        Lines lines;
+        EXPECT_FALSE(lf_readUtf16Lines(stream, lines));
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+// Natively a folder opens for reading and its reads fail: each reader by path
+// gives a failure, never an empty success.
+TEST_F(TextFilesTest, ReadersByPathReportAFailedRead) {
+    openLog();
+    const auto dir = folder.path() / "a folder";
+    fs::create_directory(dir);
+    EXPECT_EQ(TextFile(dir).readLines(4), nullptr);
+    InputTextFile input;
+    ASSERT_TRUE(input.open(dir));
+    Lines lines;
+    EXPECT_FALSE(input.readLinesToVector(lines));
+    EXPECT_TRUE(input.bad());
+    for (const int encoding : {0, 1, 2, 3}) {
+        lines.clear();
+        gf_resetWindowLines();
+        EXPECT_FALSE(gf_readLinesByEncoding(encoding, dir, lines)) << encoding;
+        EXPECT_EQ(gf_windowLines().message, "read error in file \"" + gf_pathToUtf8(dir) + "\"") << encoding;
+    }
+    EXPECT_NE(logText().find("read error in file"), std::string::npos);
+}
+#endif
 
 TEST(Utf8ConversionTest, RoundTripAndEmpty) {
     const std::string utf8 = "J\xC3\xB6rg \xE2\x82\xAC \xF0\x9D\x84\x9E";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 
 namespace skt {
@@ -43,6 +44,18 @@ TEST_F(TimeTest, ClockAndDateTexts) {
     EXPECT_EQ(gf_utcClockText(), "12:00:00");
     EXPECT_EQ(gf_clockText(), "12:00:00");
     EXPECT_EQ(lf_dateText(), "Mar 05, 2026");
+}
+
+// A traffic time that has no 64-bit second (or none at all) is never converted:
+// the PC clock stands in for it.
+TEST_F(TimeTest, RealTrafficTimeOutsideTheIntegerRangeFallsBackToThePcClock) {
+    g_useRtTime = true;
+    for (const double wild : {1e300, -1e300, 9.3e18, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(), -5.0}) {
+        g_lastTrafficTime = wild;
+        EXPECT_EQ(gf_clockText(), "06:09:00") << wild;
+        EXPECT_EQ(gf_weekSlotNow(), gf_makeWeekSlot(1, 12)) << wild;
+    }
 }
 
 TEST_F(TimeTest, RealTrafficTimeIsNowOnlyOnceTrafficArrived) {

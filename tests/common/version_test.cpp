@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace skt {
 namespace {
@@ -35,6 +36,34 @@ TEST(VersionTest, ParseTextAndJson) {
         {"", {0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(gf_parseVersion(c.text), c.expected) << c.text;
+}
+
+// A long version text (parameters.xml, a server's file) is read without
+// recursing per character: on a thread with a small stack, as under wine.
+TEST(VersionTest, LongTextsAreReadOnAThreadWithoutOverflow) {
+    struct Case {
+        std::string text;
+        Version expected;
+    };
+    const std::string digits(300000, '7');
+    const Case cases[] = {
+        {"10.9." + digits, {10, 9, 0}},              // the third number is out of the int range
+        {digits, {0, 0, 0}},                         // split 299996.1.1: the first is out of range
+        {"1.2.3" + std::string(300000, ' '), {0, 0, 0}},
+        {std::string(300000, '.'), {0, 0, 0}},
+        {"10.9.3", {10, 9, 3}},
+    };
+    for (const auto& c : cases) {
+        Version got;
+        std::thread([&] { got = gf_parseVersion(c.text); }).join();
+        EXPECT_EQ(got, c.expected) << c.text.substr(0, 20);
+    }
+    // Short all-digit texts split as the pattern does: the first number longest.
+    EXPECT_EQ(gf_parseVersion("12345"), (Version{1, 3, 5}));
+    EXPECT_EQ(gf_parseVersion("1234567"), (Version{123, 5, 7}));
+    EXPECT_EQ(gf_parseVersion("1.23456"), (Version{1, 234, 6}));
+    EXPECT_EQ(gf_parseVersion("12345.6"), (Version{123, 5, 6}));
+    EXPECT_EQ(gf_parseVersion("1\n2.3"), (Version{0, 0, 0}));
 }
 
 TEST(VersionTest, OrderIsMajorMinorPatch) {

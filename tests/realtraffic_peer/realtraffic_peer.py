@@ -101,12 +101,20 @@ def scenario_lines(scenario, steps, rng):
             yield pause / len(aircraft), traffic_line(a, a["time"])
 
 
-def recorded_lines(path):
+def recorded_lines(path, keep_times=False):
+    """Yields the lines of a recorded file. Their data times (field 14) are
+    those of the recording; the program takes only times near its clock, so
+    they are re-stamped with the time of sending unless keep_times is set."""
     with open(path, encoding="utf-8") as f:
         for raw in f:
             line = raw.rstrip("\r\n")
-            if line and not line.startswith("#"):
-                yield 1.0, line
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split(",")
+            if not keep_times and len(fields) > 14:
+                fields[14] = "%.2f" % time.time()
+                line = ",".join(fields)
+            yield 1.0, line
 
 
 def send_udp(args):
@@ -116,7 +124,7 @@ def send_udp(args):
         with open(args.scenario, encoding="utf-8") as f:
             scenario = json.load(f)
     out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    lines = recorded_lines(args.lines) if args.lines else scenario_lines(scenario, args.rounds, rng)
+    lines = recorded_lines(args.lines, args.keep_times) if args.lines else scenario_lines(scenario, args.rounds, rng)
     sent = 0
     last_weather = 0.0
     for pause, line in lines:
@@ -246,6 +254,8 @@ def main(argv=None):
     u.add_argument("--weather-port", type=int, default=WEATHER_PORT, help="0: no weather")
     u.add_argument("--scenario", help="JSON file: {\"qnh\": n, \"aircraft\": [...]}")
     u.add_argument("--lines", help="recorded file of traffic lines, one a line")
+    u.add_argument("--keep-times", action="store_true",
+                   help="send the recorded data times instead of the time of sending")
     u.add_argument("--rounds", type=int, default=10, help="scenario rounds (one line per aircraft each)")
     u.add_argument("--speedup", type=float, default=1.0)
     u.add_argument("--seed", type=int, default=7)

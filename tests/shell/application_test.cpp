@@ -1,4 +1,7 @@
+#include "common/exceptions.h"
 #include "common/log.h"
+#include "common/message_lines.h"
+#include "common/report.h"
 #include "common/stop_door.h"
 #include "platform/instance.h"
 #include "platform/window.h"
@@ -9,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 namespace skt {
@@ -21,6 +28,33 @@ TEST(SingleInstanceTest, SecondClaimOfTheSameNameFails) {
     EXPECT_FALSE(platform::acquireSingleInstance(name));
     EXPECT_TRUE(platform::acquireSingleInstance(name + "-other"));
 }
+
+#if !defined(_WIN32)
+// Only a lock held by another instance refuses the start: a lock file that
+// cannot be opened is no other instance.
+TEST(SingleInstanceTest, ALockFileThatCannotBeOpenedIsNoOtherInstance) {
+    test::TempFolder folder;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    const std::string name = "skt-test-instance-" + std::to_string(std::random_device{}());
+    const auto missing = folder.path() / "missing";
+    ::setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+    EXPECT_TRUE(platform::acquireSingleInstance(name));
+    EXPECT_TRUE(platform::acquireSingleInstance(name));
+    // A folder in place of the lock file cannot be opened either.
+    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    std::filesystem::create_directory(folder.path() / (name + ".lock"));
+    EXPECT_TRUE(platform::acquireSingleInstance(name));
+    // A real lock still refuses the second claim.
+    EXPECT_TRUE(platform::acquireSingleInstance(name + "-real"));
+    EXPECT_FALSE(platform::acquireSingleInstance(name + "-real"));
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+#endif
 
 TEST(ApplicationTest, RunFolderMessageNamesTheProgramTwice) {
     EXPECT_EQ(lf_runFolderMessage("{} must be run from the {} folder!"), "Skytender must be run from the Skytender folder!");
@@ -57,6 +91,55 @@ TEST(ApplicationTest, CloseEndsTheRunWithZeroAndStoresThePosition) {
     gf_setServiceBody({});
     gf_setExitStarter({});
     g_stopRequested = false;
+    g_MAIN_WINDOW_X.set(g_MAIN_WINDOW_X.defaultValue);
+    g_MAIN_WINDOW_Y.set(g_MAIN_WINDOW_Y.defaultValue);
+    gf_setAppDataFolder({});
+}
+
+// A window handler that throws is reported at its procedure's top, and the
+// window goes on with the next message.
+TEST(ApplicationTest, AnExceptionInAWindowHandlerIsReportedAndTheWindowGoesOn) {
+    test::TempFolder folder;
+    lf_openLogFile(folder.path() / "Log.txt");
+    gf_installWindowLines();
+    gf_resetWindowLines();
+    gf_setAppDataFolder(folder.path() / "Skytender");
+    std::vector<ExitReason> stops;
+    gf_setExitStarter([&](ExitReason reason, int) {
+        stops.push_back(reason);
+        platform::postAppMessage(platform::AppMessage::finalExit);
+    });
+    std::vector<std::uintptr_t> clicks;
+    gf_setControlHandlers([](platform::WindowHandle) { throw UserErrorException(99, "no controls today"); },
+                          [&](std::uintptr_t wParam) {
+                              if (wParam == 1) throw std::runtime_error("broken click");
+                              clicks.push_back(wParam);
+                          });
+    std::string errorAfterCreate;
+    gf_setServiceBody([&] {
+        errorAfterCreate = gf_windowLines().error;
+        platform::postCommand(1);
+        platform::postCommand(2);
+        platform::postClose();
+    });
+
+    EXPECT_EQ(lf_runApplication(), 0);
+
+    EXPECT_EQ(errorAfterCreate, "no controls today");  // a user error: its line, and the run goes on
+    EXPECT_EQ(clicks, std::vector<std::uintptr_t>{2});  // the click after the broken one
+    EXPECT_EQ(gf_windowLines().error, "lf_onCommand: broken click");
+    EXPECT_EQ(stops, std::vector<ExitReason>{ExitReason::SYSTEM_ERROR});  // another error stops the run
+    const auto log = test::readBytes(folder.path() / "Log.txt");
+    EXPECT_NE(log.find("lf_onCommand: broken click"), std::string::npos);
+
+    platform::closeHeadlessWindow();
+    gf_setControlHandlers({}, {});
+    gf_setServiceBody({});
+    gf_setExitStarter({});
+    gf_setErrorReportHooks({});
+    gf_resetWindowLines();
+    g_stopRequested = false;
+    g_exitReason = 0;
     g_MAIN_WINDOW_X.set(g_MAIN_WINDOW_X.defaultValue);
     g_MAIN_WINDOW_Y.set(g_MAIN_WINDOW_Y.defaultValue);
     gf_setAppDataFolder({});

@@ -1,6 +1,8 @@
 #include "common/display.h"
 #include "common/exceptions.h"
 #include "common/time.h"
+#include "settings/parameters_xml.h"
+#include "settings/settings.h"
 #include "shell/main_loop.h"
 #include "shell/run_services.h"
 #include "tests/shell/run_services_fake.h"
@@ -152,6 +154,25 @@ TEST_F(MainLoopTest, RequestsAreServedWithinASecondAndLowered) {
     EXPECT_TRUE(g_INITIAL_LOAD_ONLY.current);  // switched on by "Flush static"
     for (auto* flag : {&g_lookupRequested, &g_flushStaticRequested, &g_blockRequested, &g_noMatchResetRequested})
         EXPECT_FALSE(*flag);
+}
+
+// "Flush static" switches INITIAL_LOAD_ONLY on for the run only: the box gets
+// its check mark, parameters.xml keeps the user's value.
+TEST_F(MainLoopTest, FlushStaticChecksInitialLoadOnlyWithoutSavingIt) {
+    g_INITIAL_LOAD_ONLY.current = false;
+    gf_saveBoolParameter(g_INITIAL_LOAD_ONLY);
+    g_flushStaticRequested = true;
+    services->stopAfterSeconds = 2;
+
+    mainLoop();
+
+    EXPECT_EQ(services->secondsOf("gf_removeAllStatics"), std::vector<int>{1});
+    EXPECT_TRUE(g_INITIAL_LOAD_ONLY.current);
+    pugi::xml_document document;
+    ASSERT_TRUE(gf_loadXmlFile(g_parametersPath, document));
+    const auto element = gf_findParameterElement(document, "INITIAL_LOAD_ONLY");
+    ASSERT_TRUE(element);
+    EXPECT_EQ(gf_attributeAsString(element, kValueAttribute), "false");
 }
 
 TEST_F(MainLoopTest, RecheckWaitsWhileAParkingCalculationRuns) {

@@ -110,6 +110,20 @@ TEST_F(ProcessTest, WithoutDocsOnlyTheRunFolderErrorIsShown) {
     EXPECT_TRUE(logHas("User closed Skytender"));
 }
 
+// A log that cannot be opened ends the start at once: its message on the
+// one channel left, exit code 1, and no window.
+TEST_F(ProcessTest, ALogThatCannotBeOpenedExitsWithOneAndItsMessage) {
+    fs::create_directory(programFolder_ / "docs");
+    // The log's name leads into a folder that does not exist (made once: the
+    // child runs the test again from its start).
+    std::error_code made;
+    fs::create_symlink(folder_ / "missing" / "Log.txt", programFolder_ / "Log.txt", made);
+
+    EXPECT_EXIT(runProcess(), testing::ExitedWithCode(101), "sys error 40: Failed to write file .*Log\\.txt");
+
+    EXPECT_FALSE(fs::exists(parametersPath()));  // nothing ran
+}
+
 }  // namespace
 }  // namespace skt
 #endif

@@ -132,6 +132,14 @@ TEST_F(StopTest, RestartResetsTheRunAndCountsDown) {
     EXPECT_EQ(countLines(lines, "Prepare for a restart ..."), 1);
     EXPECT_EQ(countLines(lines, "Restarting after 3 seconds"), 1);
     EXPECT_EQ(countLines(lines, "Restarting after 2 seconds"), 0);  // shown, not logged
+    // The countdown's log line is followed by five empty lines, which set the
+    // next run apart in the log.
+    const auto at = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");
+    ASSERT_NE(at, lines.end());
+    ASSERT_GE(lines.end() - at, 6);
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 6), std::vector<std::string>(5, ""));
+    EXPECT_NE(test::readBytes(folder.path() / "Log.txt").find("Restarting after 3 seconds\r\n\r\n\r\n\r\n\r\n\r\n"),
+              std::string::npos);
 
     EXPECT_TRUE(g_restartPending);
     EXPECT_FALSE(g_stopRequested);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace skt {
 namespace {
 
@@ -70,6 +73,39 @@ TEST_F(FlightPlanTest, NoPlanForCodesThatCouldBreakTheXml) {
 TEST_F(FlightPlanTest, UnopenableFileGivesFalse) {
     g_flightPlanFolder = folder.path() / "missing";
     EXPECT_FALSE(lf_writeFlightPlan(g_flightPlanFolder / "1.pln", aircraft(kCategoryHeavy, "EGLL", "KJFK")));
+}
+
+// The recursive delete touches only a folder inside the application data.
+TEST_F(FlightPlanTest, FolderOutsideTheAppDataIsNotRemoved) {
+    namespace fs = std::filesystem;
+    const auto keep = [&](const fs::path& where) {
+        fs::create_directories(where);
+        std::ofstream(where / "keep.txt") << "x";
+        return where / "keep.txt";
+    };
+    const auto saved = fs::current_path();
+    fs::current_path(folder.path());
+    struct Case {
+        const char* name;
+        fs::path appData, planFolder;
+    };
+    const Case cases[] = {
+        {"NoAppDataFolder", {}, "orig_dest"},  // relative: the current folder's
+        {"RelativeAppData", "Skytender", fs::path("Skytender") / "orig_dest"},
+        {"Outside", folder.path() / "Skytender", folder.path() / "other"},
+        {"AppDataItself", folder.path() / "Skytender", folder.path() / "Skytender"},
+        {"UpAndOut", folder.path() / "Skytender", folder.path() / "Skytender" / ".." / "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gf_setAppDataFolder(c.appData);
+        g_flightPlanFolder = c.planFolder;
+        const auto file = keep(fs::absolute(c.planFolder));
+        EXPECT_FALSE(gf_removeFlightPlanFolder());
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_NE(logText().find("gf_removeFlightPlanFolder: "), std::string::npos);
+    }
+    fs::current_path(saved);
 }
 
 TEST_F(FlightPlanTest, FolderIsRemovedWithItsFilesAndCreatedAgain) {

@@ -23,6 +23,8 @@ TEST_F(PeerLoopbackTest, StandInLinesAreQueuedWithTheirDueTicks) {
     std::stringstream ids(expected);
     for (std::string id; std::getline(ids, id, ',');) wanted.insert(static_cast<std::uint32_t>(std::stoul(id)));
 
+    // The peer stamps its lines with the real time.
+    gf_setPcClockForTesting({});
     g_rtOnThisPc = true;
     g_tickCount = 7000;
     std::thread reader(gf_trafficReaderThread, std::uint16_t{0});

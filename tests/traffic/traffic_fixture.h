@@ -2,6 +2,7 @@
 // Shared set-up of the traffic tests: fake neighbours (aircraft database,
 // park airport, user aircraft), a clean reader and queue, and a log file in a
 // private folder.
+#include "common/clock.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "support/temp_folder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -140,9 +142,14 @@ inline std::vector<TrafficRecord> queuedRecords() {
     return {g_incomingTraffic.begin(), g_incomingTraffic.end()};
 }
 
+// The PC clock of the traffic tests: the data time of Line{}, whole seconds.
+inline constexpr std::int64_t kLineClock = 1764569340;
+
 class TrafficTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Data times count only near the PC clock.
+        gf_setPcClockForTesting([] { return kLineClock; });
         installFakeNeighbours();
         resetTrafficState();
         lf_openLogFile(folder.path() / "Log.txt");
@@ -150,6 +157,7 @@ protected:
     void TearDown() override {
         if (gf_logIsOpen()) lf_closeLogFile();
         gf_setTrafficLinks({});
+        gf_setPcClockForTesting({});
     }
     std::string logText() const { return readBytes(folder.path() / "Log.txt"); }
 

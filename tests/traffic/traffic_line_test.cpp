@@ -121,7 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"RollBeyondMinus90", {{23, "-90.5"}}},
         DropCase{"RollNoNumber", {{23, "level"}}},
         DropCase{"AirspeedNoNumber", {{20, "fast"}}},
-        DropCase{"DataTimeNoNumber", {{14, "now"}}}),
+        DropCase{"DataTimeNoNumber", {{14, "now"}}},
+        // The data time becomes the program's clock: only a day either way of the PC clock.
+        DropCase{"DataTimeADayAndASecondAhead", {{14, "1764655741"}}},
+        DropCase{"DataTimeADayAndASecondBehind", {{14, "1764482939"}}},
+        DropCase{"DataTimeBeyondTheIntegers", {{14, "1e300"}}},
+        DropCase{"DataTimeNegative", {{14, "-1764569340"}}},
+        // Values the motion code cannot fly.
+        DropCase{"GroundSpeedAbove1500", {{8, "1500.5"}}},
+        DropCase{"GroundSpeedHuge", {{8, "1e300"}}},
+        DropCase{"TrackAbove360", {{7, "360.5"}}},
+        DropCase{"TrackNegative", {{7, "-0.5"}}},
+        DropCase{"VerticalSpeedAbove20000", {{5, "20001"}}},
+        DropCase{"VerticalSpeedBelowMinus20000", {{5, "-20001"}}},
+        DropCase{"AirspeedNegativeOtherThanMinusOne", {{20, "-2"}}},
+        DropCase{"AirspeedAbove1500", {{20, "1501"}}}),
     test::caseName<DropCase>);
 
 TEST_F(TrafficLineTest, ShortLineIsDroppedBeforeTheDataTime) {
@@ -144,6 +158,14 @@ TEST_F(TrafficLineTest, ClosedGateDropsButTheDataTimeAdvances) {
     EXPECT_TRUE(feedLine(Line{}.set(14, "1764569999").text()));
     EXPECT_TRUE(queuedRecords().empty());
     EXPECT_DOUBLE_EQ(g_lastTrafficTime.load(), 1764569999.0);
+}
+
+TEST_F(TrafficLineTest, DataTimeOutsideTheWindowLeavesTheClockAlone) {
+    ASSERT_TRUE(feedLine(Line{}.text()));
+    for (const char* wild : {"1e300", "9.3e18", "1864569340", "0"}) {
+        EXPECT_FALSE(feedLine(Line{}.set(14, wild).text())) << wild;
+        EXPECT_DOUBLE_EQ(g_lastTrafficTime.load(), 1764569340.5) << wild;
+    }
 }
 
 TEST_F(TrafficLineTest, DroppedLineAfterTheDataTimeStillAdvancesIt) {
@@ -225,6 +247,18 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(r.sample.groundSpeed, 250.0);
                       EXPECT_EQ(r.sample.altitude, 5000.0);
                   }},
+        ValueCase{"DataTimeADayAhead", {{14, "1764655740"}},
+                  [](const TrafficRecord& r) { EXPECT_EQ(r.timestamp, 1764655740.0); }},
+        ValueCase{"DataTimeADayBehind", {{14, "1764482940"}},
+                  [](const TrafficRecord& r) { EXPECT_EQ(r.timestamp, 1764482940.0); }},
+        ValueCase{"RangeLimitsPass", {{8, "1500"}, {7, "360"}, {5, "-20000"}, {20, "1500"}},
+                  [](const TrafficRecord& r) {
+                      EXPECT_EQ(r.sample.groundSpeed, 1500.0);
+                      EXPECT_EQ(r.sample.track, 360.0);
+                      EXPECT_EQ(r.sample.verticalSpeed, -20000.0);
+                      EXPECT_EQ(r.sample.trueAirspeed, 1500.0);
+                  }},
+        ValueCase{"AirspeedZeroPasses", {{20, "0"}}, [](const TrafficRecord& r) { EXPECT_EQ(r.sample.trueAirspeed, 0.0); }},
         ValueCase{"FieldsBeyond28AreNotRead", {{29, "extra"}, {40, "more"}},
                   [](const TrafficRecord& r) { EXPECT_EQ(r.id, 4000123u); }},
         ValueCase{"ControlCharactersAreReplaced", {{9, "BA\x01\x7f" "1"}, {12, "EG\nLL"}},

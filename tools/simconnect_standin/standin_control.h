@@ -25,17 +25,42 @@
 //                                 heading|agl|gs|lights|onground|objectid <value>,
 //                                 user zulu <seconds> <day> <year>, user track <dlat> <dlon> (per second),
 //                                 user title <text>, user model <text>
-//   ground <feet>                 ground altitude everywhere (0)
-//   object <id> <lat> <lon> <alt> <tail>   an AI aircraft made by somebody else, announced
+//   ground <feet>                 ground altitude everywhere (0): the terrain's base
+//   terrain slope <lat> <lon> <ft/nm north> <ft/nm east>   the base rises from that point
+//   terrain hill <lat> <lon> <radius nm> <feet>            a smooth mound on top (several may stand)
+//   terrain flat                  no slope, no hills (the base stays)
+//   object <id> <lat> <lon> <alt> <tail> [type]   an AI object made by somebody else, announced
+//                                 (type 2 aircraft, the default; 3 helicopter)
 //   remove_object <id>            the simulator removes an object (ObjectRemoved)
+//   ids reuse|fresh               a new object takes the lowest id freed by a removal, or
+//                                 always a new one (fresh, the default; ids start at 2501)
+//   helicopter <title>            creations with that title are helicopters (object type 3);
+//                                 a range request for aircraft does not report them
+//   cg <feet> <pitch> <title>     static CG height and static pitch (radians) of creations with
+//                                 that title (9.5 and 0.01); bad values are taken as given
+//   atcid exact|empty|upper|lower objects created from now on report their ATC ID in range
+//                                 replies as their tail number, empty, or in other letter case
+//   atcid late <n>                ... and empty in their first n range replies (0 ends it)
 //   flightloaded                  FlightLoaded as a file-name event
 //   quit                          the QUIT message; afterwards every call fails
 //   fail <Call> [n]               the next n calls (default: all) of SimConnect_<Call> fail; n = 0 ends it
 //   refuse <tail>                 creations with that tail number get exception 22
+//   refuse title <title>          creations with that livery title get exception 22
+//   refuse every <n>              every n-th creation from now on gets exception 22 (0 ends it)
 //   added drop|normal|delay <n>   ObjectAdded after a creation: never, after 2 frames, after n frames
 //   short <definition> <bytes>    data answers of that definition are cut to that many bytes
 //   send exception <code> <sendid> <index> | send id <n>   a raw message for the next dispatch
-//   report definitions|subscriptions|objects|events <id>|position <id>   lines into the trace
+//   report definitions|subscriptions|objects|events <id>|position <id>   lines into the trace;
+//   report log <id>               "log <id> <ms>:<entry> ...": what was done to the object with the
+//                                 world clock's milliseconds (created, added, release, ev<event>=<data>,
+//                                 position, plan; "*<n>" for n in a row, "+<n>" for n beyond the limit)
+//   report cg <id>                "cg <id> <feet> <pitch>"
+//   report ground <lat> <lon>     "ground <lat> <lon> <feet>"
+//
+// The world clock of the logs counts milliseconds since the reset: with the
+// manual clock each frame adds 1000 / frames per second and each second 1000.
+// Requests for objects in range with a radius above 200,000 m are refused with
+// exception 31 (out of bounds), as the simulator does.
 #include <string>
 #include <string_view>
 #include <vector>
