@@ -140,18 +140,18 @@ bool lf_beginsOtherSection(std::string_view line) {
 
 }  // namespace
 
-void lf_collectSectionLine(CfgScanContext& context, const std::string& line) {
+void lf_collectSectionLine(CfgScanContext& context, std::string line) {
     if (!lf_matchFltsimHeader(line).empty()) {
         context.inSection = true;
         if (!context.section.empty()) lf_handOverSection(context);
-        context.section.push_back(line);
+        context.section.push_back(std::move(line));
     } else if (lf_beginsOtherSection(line)) {
         if (context.inSection) {
             lf_handOverSection(context);
             context.inSection = false;
         }
     } else if (context.inSection) {
-        context.section.push_back(line);
+        context.section.push_back(std::move(line));
     }
 }
 
@@ -168,7 +168,7 @@ ScanTaskResult lf_searchLiveriesinFile(const fs::path& path, int priority) {
         context.model = lf_modelOfFile(context.pathText, lines);
         if (context.model.empty()) return {};
         context.inSection = false;
-        for (const auto& line : lines) lf_collectSectionLine(context, line);
+        for (auto& line : lines) lf_collectSectionLine(context, std::move(line));
         if (context.inSection) {
             context.inSection = false;
             lf_handOverSection(context);

@@ -66,7 +66,7 @@ std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<s
 std::string lf_validModel(std::string_view code, std::string_view path);
 
 // Gathers one line; a finished section goes to lf_procesFltSimSection.
-void lf_collectSectionLine(CfgScanContext& context, const std::string& line);
+void lf_collectSectionLine(CfgScanContext& context, std::string line);
 // Hands the gathered section over and empties the buffer.
 void lf_handOverSection(CfgScanContext& context);
 

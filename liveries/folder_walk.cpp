@@ -117,12 +117,17 @@ private:
         try {
             text = gf_pathToUtf8(entry.path());
             const std::string_view below = std::string_view(text).substr(std::min(rootText_.size(), text.size()));
+            // The types come from the listing where the system gives them;
+            // only links and unknown types cost a status call.
             std::error_code error;
-            const fs::file_status status = entry.status(error);
-            if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", entry.path(), error);
-            if (fs::is_directory(status)) {
-                const fs::file_status own = entry.symlink_status(error);
-                if (error || fs::is_symlink(own) || lf_hasStopWord(below)) return;
+            const bool link = entry.is_symlink(error);
+            if (error) throw fs::filesystem_error("status", entry.path(), error);
+            const bool directory = entry.is_directory(error);
+            if (error && error != std::errc::no_such_file_or_directory) {
+                throw fs::filesystem_error("status", entry.path(), error);
+            }
+            if (directory) {
+                if (link || lf_hasStopWord(below)) return;
                 if (text.size() >= kWalkPathLimit) {
                     gf_logMarked(fmt::format("liveries search skips folder {}: its path has {} bytes", text,
                                              text.size()));
@@ -136,7 +141,11 @@ private:
                 if (inner != fs::directory_iterator()) levels_.push_back(std::move(inner));
                 return;
             }
-            if (fs::is_regular_file(status) && lf_isLiveryFileName(entry.path())) start(entry.path(), text);
+            const bool file = lf_isLiveryFileName(entry.path()) && entry.is_regular_file(error);
+            if (error && error != std::errc::no_such_file_or_directory) {
+                throw fs::filesystem_error("status", entry.path(), error);
+            }
+            if (file) start(entry.path(), text);
         } catch (const std::exception& e) {
             gf_logMarked(fmt::format("liveries search in {} aborted, cause: {}", text, e.what()));
         }

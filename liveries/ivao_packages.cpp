@@ -104,7 +104,7 @@ bool lf_isPlainTextureName(std::string_view value) {
     return value.find_first_of("\\/:") == std::string_view::npos && value.find("..") == std::string_view::npos;
 }
 
-void lf_collectIvaoSectionLine(CfgScanContext& context, const std::string& line) {
+void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line) {
     if (!lf_matchFltsimHeader(line).empty()) {
         context.inSection = true;
         if (!context.section.empty()) {
@@ -113,7 +113,7 @@ void lf_collectIvaoSectionLine(CfgScanContext& context, const std::string& line)
             }
             context.section.clear();
         }
-        context.section.push_back(line);
+        context.section.push_back(std::move(line));
     } else if (line.find('[') != std::string::npos) {
         if (context.inSection) {
             if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
@@ -123,7 +123,7 @@ void lf_collectIvaoSectionLine(CfgScanContext& context, const std::string& line)
             context.inSection = false;
         }
     } else if (context.inSection) {
-        context.section.push_back(line);
+        context.section.push_back(std::move(line));
     }
 }
 
@@ -251,7 +251,7 @@ ScanTaskResult lf_searchIvaoLiveriesInFile(const fs::path& path, int priority) {
     lines.reserve(lf_estimatedLineCount(error ? 0 : bytes));
     if (gf_readLinesByEncoding(encoding, path, lines) && lf_checkFltsimNumbering(lines, context.pathText)) {
         context.inSection = false;
-        for (const auto& line : lines) lf_collectIvaoSectionLine(context, line);
+        for (auto& line : lines) lf_collectIvaoSectionLine(context, std::move(line));
         if (context.inSection) {
             context.inSection = false;
             if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {

@@ -24,7 +24,7 @@ std::string lf_ivaoModelFromPath(const std::filesystem::path& path);
 std::optional<std::string> lf_ivaoFolderWord(std::string_view pathText);
 
 // As lf_collectSectionLine, but a '[' anywhere in a line ends the section.
-void lf_collectIvaoSectionLine(CfgScanContext& context, const std::string& line);
+void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line);
 std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section);
 
 // The three characters of the airline when the whole title is the model (its

@@ -118,7 +118,7 @@ TEST_F(FolderWalkTest, WhichFilesAndBranchesAreRead) {
     }
     touch(root / "IVAO_MTL" / "SimObjects" / "Airplanes" / "IVAO_B738" / "aircraft.cfg");
     touch(root / "pkg" / "ivao_x-csl" / "aircraft.cfg");
-    touch(root / "ivao_mtl" / "aircraft.cfg");  // lower case: an ordinary file
+    touch(root / "lower" / "ivao_mtl" / "aircraft.cfg");  // lower case: an ordinary file
     std::vector<std::string> ivao;
     gf_setScanTaskBodiesForTesting({recordingBody(), [&ivao](const fs::path& path, int) {
                                         ScanSlotRelease release;
@@ -130,7 +130,7 @@ TEST_F(FolderWalkTest, WhichFilesAndBranchesAreRead) {
     EXPECT_THAT(titlesOf(g_liveries),
                 ::testing::UnorderedElementsAre(t("aircraft.cfg"), t(fs::path("A") / "AIRCRAFT.cfg"),
                                                 t(fs::path("B") / "Aircraft.Cfg"), t(fs::path("Airport") / "aircraft.cfg"),
-                                                t(fs::path("ivao_mtl") / "aircraft.cfg")));
+                                                t(fs::path("lower") / "ivao_mtl" / "aircraft.cfg")));
     EXPECT_THAT(ivao, ::testing::UnorderedElementsAre(
                               t(fs::path("IVAO_MTL") / "SimObjects" / "Airplanes" / "IVAO_B738" / "aircraft.cfg"),
                               t(fs::path("pkg") / "ivao_x-csl" / "aircraft.cfg")));

@@ -63,12 +63,12 @@ TEST_F(LiveriesCacheTest, EmptyListWritesNothing) {
 TEST_F(LiveriesCacheTest, AttributesAsTheyAreRead) {
     EXPECT_EQ(readError("<liveries><liv title=\"A\" cargo=\"1\"/><liv title=\"B\" cargo=\"yes\"/>"
                         "<liv title=\"C\" cargo=\"True\"/><liv title=\"D\" cargo=\"false\"/><liv title=\"E\" cargo=\"0\"/>"
-                        "<other title=\"F\"/><?liv title=\"G\"?></liveries>"),
+                        "<other title=\"F\"/><?liv title=\"G\"?><liv title=\"H\" title=\"I\" cargo=\"\" cargo=\"1\"/></liveries>"),
               "read");
     std::vector<bool> cargo;
     for (const auto& livery : g_liveries) cargo.push_back(livery.cargo);
-    EXPECT_THAT(titlesOf(g_liveries), ElementsAre("A", "B", "C", "D", "E"));
-    EXPECT_THAT(cargo, ElementsAre(true, true, true, false, false));
+    EXPECT_THAT(titlesOf(g_liveries), ElementsAre("A", "B", "C", "D", "E", "H"));  // the first of a name counts
+    EXPECT_THAT(cargo, ElementsAre(true, true, true, false, false, false));
     EXPECT_THAT(logWith("meta data incorrect?"), ElementsAre("===> meta data incorrect?"));
 }
 
