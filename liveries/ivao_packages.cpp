@@ -1,5 +1,6 @@
 #include "liveries/ivao_packages.h"
 
+#include "common/exceptions.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
@@ -29,6 +30,18 @@ constexpr std::array<std::string_view, 5> kWFolders{"IVAO_B738WLfa", "IVAO_B739W
                                                     "IVAO_A320wIAE", "IVAO_A319fIAEw"};
 
 void lf_reportSection(std::string line) { lf_addScanReportLine(g_incompleteSections, std::move(line)); }
+
+// A name whose bytes are no UTF-8 (a file written in another code page)
+// names no folder of a wide-path system.
+bool lf_textureFolderExists(const std::string& folder, const std::string& name) {
+    fs::path path;
+    try {
+        path = gf_pathFromUtf8(folder) / gf_pathFromUtf8(name);
+    } catch (const win32::Utf8ConversionException&) {
+        return false;
+    }
+    return fs::is_directory(path);
+}
 
 }  // namespace
 
@@ -101,7 +114,11 @@ std::optional<std::string> lf_airlineInIvaoTitle(std::string_view title, std::st
 }
 
 bool lf_isPlainTextureName(std::string_view value) {
-    return value.find_first_of("\\/:") == std::string_view::npos && value.find("..") == std::string_view::npos;
+    // Besides the separators and "..", the characters no Windows file name
+    // holds: asking the system about them fails otherwise than "not found".
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    return !control && value.find_first_of("\\/:*?<>|\"") == std::string_view::npos &&
+           value.find("..") == std::string_view::npos;
 }
 
 void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line) {
@@ -194,8 +211,7 @@ std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context,
     const std::string textureName = "texture." + texture;
     const std::string textureText = folder + static_cast<char>(fs::path::preferred_separator) + textureName;
     // A value that reaches out of the aircraft's folder is never looked for.
-    if (!lf_isPlainTextureName(texture) ||
-        !fs::is_directory(gf_pathFromUtf8(folder) / gf_pathFromUtf8(textureName))) {
+    if (!lf_isPlainTextureName(texture) || !lf_textureFolderExists(folder, textureName)) {
         lf_reportSection(textureText + " " + header + " does not exist");
         return std::nullopt;
     }

@@ -32,7 +32,7 @@ std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context,
 // characters and anything after them without a line break; else none.
 std::optional<std::string> lf_airlineInIvaoTitle(std::string_view title, std::string_view model, bool wFolder);
 // A texture value that names a folder beside the aircraft.cfg only: no
-// separator, no ':' and no "..".
+// separator, no ':', no "..", nothing a Windows file name cannot hold.
 bool lf_isPlainTextureName(std::string_view value);
 
 }  // namespace skt

@@ -127,7 +127,7 @@ TEST_F(IvaoTest, TextureValueThatLeavesTheFolderIsNeverLookedFor) {
     fs::create_directories(folder.parent_path() / "texture.KLM");  // what "..\\texture.KLM" would reach
     fs::create_directories(folder / "texture.a" / "b");
     std::vector<FltsimSpec> sections;
-    for (const char* value : {"..\\..\\texture.KLM", "../KLM", "a/b", "a\\b", "C:KLM", "..", "x..y"}) {
+    for (const char* value : {"..\\..\\texture.KLM", "../KLM", "a/b", "a\\b", "C:KLM", "..", "x..y", "K*", "K?", "K<M>", "K|M"}) {
         sections.push_back({std::string("A320 KLM ") + value, {}, {}, {}, value, {}});
     }
     sections.push_back({"A320 KLM no texture key", {}, {}, {}, std::nullopt, {}});
