@@ -140,6 +140,21 @@ TEST_F(CfgReaderTest, ModelRules) {
     }
 }
 
+TEST_F(CfgReaderTest, BaseContainerChainIsNeverFollowed) {
+    // A livery package based on another livery package, itself based on a
+    // default aircraft: only the one that names the default aircraft has a model.
+    const fs::path airplanes = fs::path("Community") / "livery-pkg" / "SimObjects" / "Airplanes";
+    writeCfg(airplanes / "Livery_A" / "aircraft.cfg",
+             {std::nullopt, "..\\Livery_B", {{"Livery A", "DLH", {}, {}, {}, {}}}, false, true});
+    writeCfg(airplanes / "Livery_B" / "aircraft.cfg",
+             {std::nullopt, "..\\Asobo_C172sp_classic", {{"Livery B", "DLH", {}, {}, {}, {}}}, false, true});
+    lf_walkLiveryFolder(1, airplanes);
+    EXPECT_THAT(g_liveries, ElementsAre(LiveryData{"DLH", "C172", "Livery B", "", 1, false}));
+    EXPECT_THAT(g_invalidCfgFiles.snapshot(),
+                ElementsAre("Line icao_type_designator= is missing in [General] section of " +
+                            text(airplanes / "Livery_A" / "aircraft.cfg")));
+}
+
 TEST_F(CfgReaderTest, ModelFixIsReportedOncePerFile) {
     CfgSpec spec{"B38M", std::nullopt,
                  {{"A", "KLM", {}, {}, {}, {}}, {"B", "KLM", {}, {}, {}, {}}, {"C", "KLM", {}, {}, {}, {}}}};

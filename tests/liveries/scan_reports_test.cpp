@@ -72,6 +72,7 @@ TEST_F(ScanReportsTest, DatabaseCorrectsByRegistration) {
     auto sections = standardDbase();
     section(sections, "dbase", "db").items.push_back({{"reg", "PH-BXB"}, {"airl", "KLM"}, {"type", "B738"}});
     section(sections, "dbase", "db").items.push_back({{"reg", "PH-BXC"}, {"airl", "KLM"}, {"type", "B738"}, {"opr", "TRA"}});
+    section(sections, "dbase", "db").items.push_back({{"reg", "PH-BXD"}, {"airl", "KLM"}});
     placeDbase(sections);
     ASSERT_TRUE(gf_readDbase());
     LiveryData a{"KLX", "B737", "AIG B737 KLX", "PH-BXB", 1, false};
@@ -80,13 +81,15 @@ TEST_F(ScanReportsTest, DatabaseCorrectsByRegistration) {
     LiveryData d{"DLH", "B744", "Freighter", "D-ALCA", 1, false};
     LiveryData e{"PVT", "B738", "No airline in the record", "N12345", 1, false};
     LiveryData f{"KLX", "B737", "No registration", "", 1, false};
-    for (LiveryData* livery : {&a, &b, &c, &d, &e, &f}) lf_applyDbaseToLivery(*livery);
+    LiveryData g{"KLM", "B737", "No model in the record", "PH-BXD", 1, false};
+    for (LiveryData* livery : {&a, &b, &c, &d, &e, &f, &g}) lf_applyDbaseToLivery(*livery);
     EXPECT_EQ(a, (LiveryData{"KLM", "B738", "AIG B737 KLX", "PH-BXB", 1, false}));
     EXPECT_EQ(b, (LiveryData{"KLM", "B738", "AIG B737 second", "PHBXB", 1, false}));
     EXPECT_EQ(c.airline, "TRA");
     EXPECT_EQ(d, (LiveryData{"DHK", "B744", "Freighter", "D-ALCA", 1, true}));
     EXPECT_EQ(e, (LiveryData{"PVT", "C172", "No airline in the record", "N12345", 1, false}));
     EXPECT_EQ(f, (LiveryData{"KLX", "B737", "No registration", "", 1, false}));
+    EXPECT_EQ(g, (LiveryData{"KLM", "B737", "No model in the record", "PH-BXD", 1, false}));
     const auto padded = [](std::string title) { return title.append(80 - title.size(), ' '); };
     EXPECT_THAT(g_conversionLines,
                 ElementsAre(padded("AIG B737 KLX") + " PH-BXB airl KLX => KLM", padded("AIG B737 KLX") + " PH-BXB model B737 => B738",
