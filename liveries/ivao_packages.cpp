@@ -176,8 +176,9 @@ std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context,
     lf_dropTrailingComments(section);
     if (section.empty()) return std::nullopt;
     const std::string& header = section.front();
-    std::string title, regcode, parkingTypes, texture, text;
+    std::string title, regcode, parkingTypes, texture;
     for (const auto& line : section) {
+        std::string text;  // a matcher that takes a line without a value stores nothing
         if (lf_matchTitle(line, text)) {
             if (!title.empty()) {
                 lf_reportSection(fmt::format("{} {} has more than one title key", folder, header));

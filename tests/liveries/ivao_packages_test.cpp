@@ -151,6 +151,14 @@ TEST_F(IvaoTest, BracketAnywhereEndsTheSection) {
                             text(folder) + sep + "texture. [fltsim.1] does not exist"));
 }
 
+TEST_F(IvaoTest, EmptyTitleValueLeavesTheTitleEmpty) {
+    const auto folder = aircraftFolder("IVAO_A320");
+    fs::create_directories(folder / "texture.KLM");
+    writeCfgLines(folder / "aircraft.cfg", {"[fltsim.0]", "texture = \"KLM\"", "title = \"\""});
+    EXPECT_THAT(read(folder / "aircraft.cfg"), IsEmpty());
+    EXPECT_THAT(g_incompleteSections.snapshot(), ElementsAre(text(folder) + " [fltsim.0] misses title"));
+}
+
 TEST_F(IvaoTest, RegistrationRulesAndTheSameTitleTwice) {
     const auto folder = aircraftFolder("IVAO_A320");
     fs::create_directories(folder / "texture.X");
