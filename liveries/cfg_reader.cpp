@@ -1,0 +1,183 @@
+#include "liveries/cfg_reader.h"
+
+#include "common/log.h"
+#include "common/scan_slots.h"
+#include "common/text_files.h"
+#include "common/utf.h"
+#include "liveries/aircraft_database.h"
+#include "liveries/cfg_matchers.h"
+#include "liveries/fltsim_section.h"
+#include "liveries/scan_report_lists.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <system_error>
+
+namespace skt {
+
+namespace fs = std::filesystem;
+
+std::string lf_folderOfPathText(std::string_view pathText) {
+    const auto last = pathText.find_last_of("\\/");
+    if (last == std::string_view::npos) return {};
+    return std::string(pathText.substr(0, last));
+}
+
+void lf_initCfgScanContext(CfgScanContext& context, const fs::path& path, int priority) {
+    context.path = path;
+    context.pathText = gf_pathToUtf8(path);
+    context.folder = lf_folderOfPathText(context.pathText);
+    context.priority = priority;
+    context.section.reserve(48);
+}
+
+ScanSlotRelease::~ScanSlotRelease() { gf_releaseScanSlot(); }
+
+std::size_t lf_estimatedLineCount(std::uintmax_t bytes) {
+    // Lines of aircraft.cfg files average well above 20 bytes; the list grows
+    // past the estimate when a file has shorter ones.
+    constexpr std::uintmax_t kBytesPerLine = 24;
+    constexpr std::uintmax_t kMostReserved = 1u << 16;
+    return static_cast<std::size_t>(std::min(bytes / kBytesPerLine + 16, kMostReserved));
+}
+
+bool lf_readCfgLines(const fs::path& path, std::vector<std::string>& lines) {
+    const int encoding = gf_detectEncoding(path);
+    if (encoding == kCannotOpen) return false;
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    lines.reserve(lf_estimatedLineCount(error ? 0 : bytes));
+    return gf_readLinesByEncoding(encoding, path, lines);
+}
+
+bool lf_checkConsecutiveFltsim(int& expected, bool& ok, std::string_view path, int number) {
+    if (number == expected) {
+        ++expected;
+        return false;
+    }
+    const std::string fault = number == 10000
+                                      ? std::string("a [fltsim.] section without a number")
+                                      : fmt::format("non-consecutive [fltsim.x] numbers at .x={}", number);
+    lf_addScanReportLine(g_invalidCfgFiles, std::string(path) + " contains " + fault);
+    ok = false;
+    return true;
+}
+
+bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_view path) {
+    std::vector<int> numbers;
+    for (const auto& line : lines) {
+        const std::string digits = lf_matchFltsimHeader(line);
+        if (digits.empty()) continue;
+        int number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size()) {
+            gf_logMarked(fmt::format("fltsim num {} incorrect", line));
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    if (numbers.empty()) {
+        lf_addScanReportLine(g_noFltsimFiles, std::string(path));
+        return true;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    int expected = 0;
+    bool ok = true;
+    for (const int number : numbers) {
+        if (lf_checkConsecutiveFltsim(expected, ok, path, number)) break;
+    }
+    return ok;
+}
+
+std::string lf_validModel(std::string_view code, std::string_view path) {
+    if (gf_isKnownModel(code)) return std::string(code);
+    if (const auto fix = g_modelFixes.find(code); fix != g_modelFixes.end()) {
+        lf_reportModelFix(code, path, fix->second);
+        return fix->second;
+    }
+    lf_reportInvalidModel(code, path);
+    return {};
+}
+
+std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        const std::string type = lf_matchBaseContainer(line);
+        if (!type.empty()) return lf_validModel(type, path);
+    }
+    if (path.find("pmdg-aircraft-7") != std::string_view::npos ||
+        path.find("fnx-aircraft-3") != std::string_view::npos) {
+        return {};
+    }
+    lf_addScanReportLine(g_invalidCfgFiles,
+                         "Line icao_type_designator= is missing in [General] section of " + std::string(path));
+    return {};
+}
+
+std::string lf_modelOfFile(std::string_view path, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        const std::string code = lf_matchIcaoTypeDesignator(line);
+        if (!code.empty()) return lf_validModel(code, path);
+    }
+    return lf_modelFromBaseContainer(path, lines);
+}
+
+void lf_handOverSection(CfgScanContext& context) {
+    if (auto livery = lf_procesFltSimSection(context, context.section)) {
+        context.result.push_back(std::move(*livery));
+    }
+    context.section.clear();
+}
+
+namespace {
+
+// A '[' among the first six characters: another section begins.
+bool lf_beginsOtherSection(std::string_view line) {
+    return !line.empty() && line.substr(0, 6).find('[') != std::string_view::npos;
+}
+
+}  // namespace
+
+void lf_collectSectionLine(CfgScanContext& context, std::string line) {
+    if (!lf_matchFltsimHeader(line).empty()) {
+        context.inSection = true;
+        if (!context.section.empty()) lf_handOverSection(context);
+        context.section.push_back(std::move(line));
+    } else if (lf_beginsOtherSection(line)) {
+        if (context.inSection) {
+            lf_handOverSection(context);
+            context.inSection = false;
+        }
+    } else if (context.inSection) {
+        context.section.push_back(std::move(line));
+    }
+}
+
+ScanTaskResult lf_searchLiveriesinFile(const fs::path& path, int priority) {
+    ScanSlotRelease release;
+    try {
+        CfgScanContext context;
+        std::error_code error;
+        if (!fs::exists(path, error)) return {};
+        lf_initCfgScanContext(context, path, priority);
+        std::vector<std::string> lines;
+        if (!lf_readCfgLines(path, lines)) return {};
+        if (!lf_checkFltsimNumbering(lines, context.pathText)) return {};
+        context.model = lf_modelOfFile(context.pathText, lines);
+        if (context.model.empty()) return {};
+        context.inSection = false;
+        for (auto& line : lines) lf_collectSectionLine(context, std::move(line));
+        if (context.inSection) {
+            context.inSection = false;
+            lf_handOverSection(context);
+        }
+        return std::move(context.result);
+    } catch (const std::exception& e) {
+        gf_log("exception in lf_searchLiveriesinFile {}: {}", gf_pathToUtf8(path), e.what());
+        throw;
+    }
+}
+
+}  // namespace skt

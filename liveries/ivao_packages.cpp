@@ -1,0 +1,283 @@
+#include "liveries/ivao_packages.h"
+
+#include "common/exceptions.h"
+#include "common/log.h"
+#include "common/text_files.h"
+#include "common/utf.h"
+#include "common/utilities.h"
+#include "liveries/aircraft_database.h"
+#include "liveries/cfg_matchers.h"
+#include "liveries/dbase_lookups.h"
+#include "liveries/fltsim_section.h"
+#include "liveries/regcode_files.h"
+#include "liveries/scan_report_lists.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace skt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr bool lf_isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool lf_isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+constexpr std::array<std::string_view, 5> kWFolders{"IVAO_B738WLfa", "IVAO_B739WLfa", "IVAO_A320wCFM",
+                                                    "IVAO_A320wIAE", "IVAO_A319fIAEw"};
+
+void lf_reportSection(std::string line) { lf_addScanReportLine(g_incompleteSections, std::move(line)); }
+
+// A name whose bytes are no UTF-8 (a file written in another code page)
+// names no folder of a wide-path system.
+bool lf_textureFolderExists(const std::string& folder, const std::string& name) {
+    fs::path path;
+    try {
+        path = gf_pathFromUtf8(folder) / gf_pathFromUtf8(name);
+    } catch (const win32::Utf8ConversionException&) {
+        return false;
+    }
+    return fs::is_directory(path);
+}
+
+}  // namespace
+
+std::optional<std::string> lf_ivaoFolderWord(std::string_view text) {
+    // From the end: <sep>aircraft?cfg, <sep>IVAO_<word>, <sep>Airplanes,
+    // <sep>SimObjects, <sep>IVAO_MTL or ivao_x-csl, and one character or more
+    // before it, none of them a line break.
+    constexpr std::string_view kFile = "aircraft.cfg";
+    if (text.size() < kFile.size() + 1) return std::nullopt;
+    std::size_t end = text.size() - kFile.size();
+    const std::string_view file = text.substr(end);
+    for (std::size_t i = 0; i < kFile.size(); ++i) {
+        if (kFile[i] == '.' ? lf_isLineBreak(file[i]) : lf_asciiUpper(file[i]) != lf_asciiUpper(kFile[i])) {
+            return std::nullopt;
+        }
+    }
+    if (!lf_isSeparator(text[end - 1])) return std::nullopt;
+    end -= 1;
+    std::size_t start = end;
+    while (start > 0 && lf_isWordChar(text[start - 1])) --start;
+    // The folder is IVAO_ and one word character or more, all of it \w.
+    const std::string_view folder = text.substr(start, end - start);
+    if (folder.size() < 6 || !lf_startsWithNoCase(folder, "IVAO_")) return std::nullopt;
+    if (start == 0 || !lf_isSeparator(text[start - 1])) return std::nullopt;
+    std::size_t cursor = start - 1;
+    for (const std::string_view component : {std::string_view("Airplanes"), std::string_view("SimObjects")}) {
+        if (cursor < component.size() + 1) return std::nullopt;
+        const std::size_t first = cursor - component.size();
+        if (!lf_equalsNoCase(text.substr(first, component.size()), component) || !lf_isSeparator(text[first - 1])) {
+            return std::nullopt;
+        }
+        cursor = first - 1;
+    }
+    const std::string_view before = text.substr(0, cursor);
+    for (const std::string_view package : {std::string_view("IVAO_MTL"), std::string_view("ivao_x-csl")}) {
+        if (before.size() < package.size() + 2) continue;
+        const std::size_t first = before.size() - package.size();
+        if (!lf_equalsNoCase(before.substr(first), package) || !lf_isSeparator(before[first - 1])) continue;
+        const std::string_view lead = before.substr(0, first - 1);
+        if (lead.empty() || std::any_of(lead.begin(), lead.end(), lf_isLineBreak)) continue;
+        return std::string(folder.substr(5));
+    }
+    return std::nullopt;
+}
+
+std::string lf_ivaoModelFromPath(const fs::path& path) {
+    const std::string text = gf_pathToUtf8(path);
+    const auto word = lf_ivaoFolderWord(text);
+    if (!word) {
+        lf_reportInvalidModel("  ", text);
+        return {};
+    }
+    return lf_validModel(std::string_view(*word).substr(0, 4), text);
+}
+
+std::optional<std::string> lf_airlineInIvaoTitle(std::string_view title, std::string_view model, bool wFolder) {
+    if (!lf_startsWithNoCase(title, model)) return std::nullopt;
+    std::size_t i = model.size();
+    if (wFolder) {
+        if (i >= title.size() || lf_asciiUpper(title[i]) != 'W') return std::nullopt;
+        ++i;
+    }
+    while (i < title.size() && lf_isCfgBlank(title[i])) ++i;
+    if (title.size() - i < 3) return std::nullopt;
+    const std::string_view airline = title.substr(i, 3);
+    if (!std::all_of(airline.begin(), airline.end(), lf_isWordChar)) return std::nullopt;
+    const std::string_view rest = title.substr(i + 3);
+    if (std::any_of(rest.begin(), rest.end(), lf_isLineBreak)) return std::nullopt;
+    return std::string(airline);
+}
+
+bool lf_isPlainTextureName(std::string_view value) {
+    // Besides the separators and "..", the characters no Windows file name
+    // holds: asking the system about them fails otherwise than "not found".
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    return !control && value.find_first_of("\\/:*?<>|\"") == std::string_view::npos &&
+           value.find("..") == std::string_view::npos;
+}
+
+void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line) {
+    if (!lf_matchFltsimHeader(line).empty()) {
+        context.inSection = true;
+        if (!context.section.empty()) {
+            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
+                context.result.push_back(std::move(*livery));
+            }
+            context.section.clear();
+        }
+        context.section.push_back(std::move(line));
+    } else if (line.find('[') != std::string::npos) {
+        if (context.inSection) {
+            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
+                context.result.push_back(std::move(*livery));
+            }
+            context.section.clear();
+            context.inSection = false;
+        }
+    } else if (context.inSection) {
+        context.section.push_back(std::move(line));
+    }
+}
+
+namespace {
+
+// The regcode of an atc_id value: exactly one good piece, else empty.
+std::string lf_ivaoRegcode(const std::string& value, const std::string& title) {
+    const auto pieces = gf_splitByComma(value);
+    for (const auto& piece : pieces) {
+        if (piece.empty()) {
+            gf_log(" empty regcode in: {}", value);
+            return {};
+        }
+        if (piece.size() > 12) {
+            gf_log("regcode: {}, has more than 12 chars in title: {}", piece.size(), title);
+            return {};
+        }
+        if (piece.find('*') != std::string::npos) {
+            gf_logMarked(fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, piece));
+            return {};
+        }
+        if (piece == "G-BAFM") return {};
+    }
+    return pieces.size() == 1 ? pieces.front() : std::string();
+}
+
+}  // namespace
+
+std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
+    const std::string& folder = context.folder;
+    const bool wFolder = std::any_of(kWFolders.begin(), kWFolders.end(),
+                                     [&folder](std::string_view word) { return folder.find(word) != std::string::npos; });
+    lf_dropTrailingComments(section);
+    if (section.empty()) return std::nullopt;
+    const std::string& header = section.front();
+    std::string title, regcode, parkingTypes, texture;
+    for (const auto& line : section) {
+        std::string text;  // a matcher that takes a line without a value stores nothing
+        if (lf_matchTitle(line, text)) {
+            if (!title.empty()) {
+                lf_reportSection(fmt::format("{} {} has more than one title key", folder, header));
+                return std::nullopt;
+            }
+            title = gf_trim(text);
+            if (title != text) gf_log("removed spaces around title \"{}\" --> \"{}\"", text, title);
+            continue;
+        }
+        if (!parkingTypes.empty()) {
+            if (lf_hasAtcParkingTypesKey(line)) {
+                lf_reportSection(fmt::format("{} {} has more than one atc_parking_types key", folder, header));
+                return std::nullopt;
+            }
+        } else if (lf_matchAtcParkingTypes(line, text)) {
+            gf_tidyCommaList(text);
+            parkingTypes = lf_upperAscii(text);
+            continue;
+        }
+        if (!regcode.empty()) {
+            if (lf_hasAtcIdKey(line)) {
+                lf_reportSection(fmt::format("{}, {}, has more than one atc_id key", folder, header));
+                return std::nullopt;
+            }
+        } else if (lf_matchAtcId(line, text)) {
+            regcode = lf_ivaoRegcode(text, title);
+            continue;
+        }
+        if (texture.empty() && lf_matchTexture(line, text)) texture = text;
+    }
+    const std::string textureName = "texture." + texture;
+    const std::string textureText = folder + static_cast<char>(fs::path::preferred_separator) + textureName;
+    // A value that reaches out of the aircraft's folder is never looked for.
+    if (!lf_isPlainTextureName(texture) || !lf_textureFolderExists(folder, textureName)) {
+        lf_reportSection(textureText + " " + header + " does not exist");
+        return std::nullopt;
+    }
+    if (title.empty()) {
+        lf_reportSection(fmt::format("{} {} misses title", folder, header));
+        return std::nullopt;
+    }
+    if (std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end()) return std::nullopt;
+    const auto make = [&](const std::string& airline) -> std::optional<ScannedLivery> {
+        std::string taken = fmt::format("{} {} title already exists: {}", folder, header, title);
+        auto livery = lf_makeLiveryData(context.priority, airline, context.model, false, title, regcode,
+                                        context.fileTitles);
+        if (!livery) {
+            lf_reportSection(std::move(taken));
+            return std::nullopt;
+        }
+        return ScannedLivery{std::move(*livery), std::move(taken)};
+    };
+    if (const auto airline = lf_airlineInIvaoTitle(title, context.model, wFolder)) {
+        if (!lf_isIcaoAirline(*airline)) {
+            lf_reportInvalidAirline(*airline, context.pathText, header);
+            return std::nullopt;
+        }
+        if (*airline == g_genericAirline) regcode.clear();
+        return make(*airline);
+    }
+    if (!regcode.empty()) {
+        const auto entry = lf_lookUpRegistration(regcode);
+        if (entry && !entry->airline.empty()) return make(entry->airline);
+        lf_reportSection(fmt::format("{} {} misses airlinecode in title: {}, and regcode unknown", folder, header,
+                                     title) +
+                         regcode);
+        return std::nullopt;
+    }
+    lf_reportSection(fmt::format("{} {} misses airlinecode in title: {}, and no regcode", folder, header, title));
+    return std::nullopt;
+}
+
+ScanTaskResult lf_searchIvaoLiveriesInFile(const fs::path& path, int priority) {
+    ScanSlotRelease release;
+    CfgScanContext context;
+    context.model = lf_ivaoModelFromPath(path);
+    if (context.model.empty()) return {};
+    lf_initCfgScanContext(context, path, priority);
+    const int encoding = gf_detectEncoding(path);
+    if (encoding == kCannotOpen) {
+        gf_logMarked(fmt::format("no character set found for {}", context.pathText));
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    lines.reserve(lf_estimatedLineCount(error ? 0 : bytes));
+    if (gf_readLinesByEncoding(encoding, path, lines) && lf_checkFltsimNumbering(lines, context.pathText)) {
+        context.inSection = false;
+        for (auto& line : lines) lf_collectIvaoSectionLine(context, std::move(line));
+        if (context.inSection) {
+            context.inSection = false;
+            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
+                context.result.push_back(std::move(*livery));
+            }
+            context.section.clear();
+        }
+    }
+    return std::move(context.result);
+}
+
+}  // namespace skt

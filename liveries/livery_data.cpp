@@ -1,0 +1,38 @@
+#include "liveries/livery_data.h"
+
+namespace skt {
+
+TitleReservations g_liveryTitlesTaken;
+std::vector<LiveryData> g_liveries;
+
+bool TitleReservations::reserve(std::string_view title) {
+    std::lock_guard lock(mutex_);
+    if (titles_.contains(title)) return false;
+    titles_.emplace(title);
+    return true;
+}
+
+bool TitleReservations::contains(std::string_view title) const {
+    std::lock_guard lock(mutex_);
+    return titles_.contains(title);
+}
+
+void TitleReservations::clear() {
+    std::lock_guard lock(mutex_);
+    titles_.clear();
+}
+
+std::size_t TitleReservations::size() const {
+    std::lock_guard lock(mutex_);
+    return titles_.size();
+}
+
+std::optional<LiveryData> lf_makeLiveryData(int priority, std::string_view airline, std::string_view model, bool cargo,
+                                            std::string_view title, std::string_view regcode,
+                                            TitleReservations& titles) {
+    if (!titles.reserve(title)) return std::nullopt;
+    return LiveryData{std::string(airline), std::string(model), std::string(title), std::string(regcode), priority,
+                      cargo};
+}
+
+}  // namespace skt

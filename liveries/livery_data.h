@@ -1,0 +1,67 @@
+#pragma once
+// One installed livery as the scan finds it, and the scan's list of them. The
+// scan tasks build the records; the walk collects them into g_liveries in the
+// order it found their files, and the cache and the livery index carry them on.
+//
+// A title becomes one livery only. Each task keeps the titles of its own file
+// (the first section with a title wins inside a file); across files the walk
+// reserves the titles in g_liveryTitlesTaken as it collects, in walk order, so
+// the same file wins in every run whatever order the tasks finish in.
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skt {
+
+inline constexpr std::string_view g_genericAirline = "ZZZ";
+inline constexpr std::string_view g_privateAirline = "PVT";
+
+struct LiveryData {
+    std::string airline;  // ICAO airline; "ZZZ" generic, "PVT" private
+    std::string model;    // ICAO type, the same for all liveries of one file
+    std::string title;    // the simulator's name of the livery
+    std::string regcode;  // one registration, or empty
+    int priority = 0;     // of the livery folder, 1..10; 0 when read from the cache
+    bool cargo = false;
+
+    bool operator==(const LiveryData&) const = default;
+};
+
+// A set of titles that several threads reserve in.
+class TitleReservations {
+public:
+    // true when the title was not yet reserved (and now is).
+    bool reserve(std::string_view title);
+    bool contains(std::string_view title) const;
+    void clear();
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> titles_;
+};
+
+// Titles that became liveries during the current scan.
+extern TitleReservations g_liveryTitlesTaken;
+
+// The scan list: filled by the walk or the cache reader, in collection order.
+extern std::vector<LiveryData> g_liveries;
+
+// A livery found by a task, with the line that reports it when its title is
+// already taken by a file collected earlier (each task kind has its wording).
+struct ScannedLivery {
+    LiveryData livery;
+    std::string titleTakenReport;
+};
+using ScanTaskResult = std::vector<ScannedLivery>;
+
+// The record of the six values when the title is new in titles; none when
+// another section already reserved it.
+std::optional<LiveryData> lf_makeLiveryData(int priority, std::string_view airline, std::string_view model, bool cargo,
+                                            std::string_view title, std::string_view regcode,
+                                            TitleReservations& titles);
+
+}  // namespace skt
