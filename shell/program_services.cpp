@@ -2,11 +2,13 @@
 
 #include "common/geodesy.h"
 #include "common/report.h"
+#include "common/stop_door.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/flight_plans.h"
 #include "traffic/incoming_traffic.h"
+#include "traffic/realtraffic_link.h"
 #include "traffic/traffic_links.h"
 #include "traffic/udp_readers.h"
 
@@ -103,6 +105,13 @@ void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectin
 
 void ProgramServices::gf_resetRealTrafficState() { ::skt::gf_resetRealTrafficState(); }
 
+// ---- RealTraffic link ------------------------------------------------------------
+void ProgramServices::gf_sendUserPosition() { ::skt::gf_sendUserPosition(); }
+
+void ProgramServices::gf_sendSimTime() { ::skt::gf_sendSimTime(g_simTime.load()); }
+
+void ProgramServices::gf_closeRealTrafficServer() { ::skt::gf_closeRealTrafficServer(); }
+
 // ---- Traffic -------------------------------------------------------------------
 void ProgramServices::gf_setAcceptTraffic(bool accept) { ::skt::gf_setAcceptTraffic(accept); }
 
@@ -112,12 +121,19 @@ void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
 
+// ---- Window --------------------------------------------------------------------
+void ProgramServices::resetControlFlags() { g_startingUp = true; }
+
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
     gf_setTrafficLinks(std::move(links));
+    UserAircraftServices user;
+    user.halfWingSpanNm = [](std::string_view model) { return lf_halfWingSpanNm(model); };
+    gf_setUserAircraftServices(std::move(user));
+    gf_setRealTrafficLossHandler([] { gf_runServices()->removeAllLiveAircraft(); });
 }
 
 void gf_startSimConnectThread() {
