@@ -141,6 +141,8 @@ protected:
     void SetUp() override {
         test::resetAllSettings();
         RunFixture::SetUp();
+        // The test's own use of the sockets, apart from the link's (Winsock counts them).
+        ASSERT_EQ(platform::socketsStartup(), 0);
         gf_installProgramServices();  // the hooks between the subsystems
         runner = std::make_shared<RunnerServices>();
         gf_setRunServices(runner);
@@ -176,6 +178,7 @@ protected:
         if (run.valid()) run.wait();
         runner->stopReaders();
         gf_closeRealTrafficServer();
+        platform::socketsCleanup();
         runner->stopSimConnectThread();
         EXPECT_TRUE(runner->joinSimConnectThread(std::chrono::seconds(10)));
         gf_resetSimConnectLink();

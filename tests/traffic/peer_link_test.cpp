@@ -44,6 +44,7 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     int losses = 0;
     gf_setRealTrafficLossHandler([&losses] { ++losses; });
 
+    platform::socketsStartup();  // the test's own socket use
     const platform::SocketHandle probe = platform::openTcpSocket();
     platform::bindSocket(probe, true, 0);
     const auto port = platform::localPort(probe);

@@ -69,6 +69,8 @@ class RealTrafficLinkTest : public test::TrafficTest {
 protected:
     void SetUp() override {
         TrafficTest::SetUp();
+        // The test's own use of the sockets, apart from the link's (Winsock counts them).
+        ASSERT_EQ(platform::socketsStartup(), 0);
         g_rtOnThisPc = true;
         g_rtLinkUp = false;
         g_useRtTime = false;
@@ -84,6 +86,7 @@ protected:
     }
     void TearDown() override {
         gf_closeRealTrafficServer();
+        platform::socketsCleanup();
         gf_setRealTrafficLossHandler({});
         gf_setRealTrafficReplyLimit(milliseconds(5000));
         g_rtOnThisPc = false;
