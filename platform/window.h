@@ -132,7 +132,7 @@ std::vector<PaintOp> lastPaint();
 int paintCount();
 // Moves the headless window (a minimised window reports about -32000).
 void moveHeadlessWindow(int x, int y);
-// The last setMainWindowTopmost: 1 topmost, 0 not, -1 never set since opened.
+// The last setMainWindowTopmost: 1 topmost, 0 not, -1 never set.
 int headlessTopmost();
 // The user's close button: queues WM_CLOSE.
 void postClose();
