@@ -33,6 +33,7 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kHandshakeStep{100};
 constexpr milliseconds kReplyStep{100};
+constexpr milliseconds kPeerCloseLimit{500};
 // Winsock's getaddrinfo answer to a service that is not a port number.
 constexpr int kNotAPortNumber = 10109;  // WSATYPE_NOT_FOUND
 
@@ -147,6 +148,21 @@ void lf_linkLost() {
     gf_resetRealTrafficState();
     gf_showMessage(fmt::format("{} RealTraffic gone? Wait for RealTraffic to re-connect ...", gf_utcClockText()),
                    true);
+}
+
+// Under g_linkMutex. RealTraffic closes its end on "exit"; closing after it
+// leaves the connection's closing wait on RealTraffic's side, so that a
+// restart can bind the port again at once (exclusive address use refuses a
+// port that still has connections waiting out their close).
+void lf_awaitPeerClose() {
+    const auto deadline = std::chrono::steady_clock::now() + kPeerCloseLimit;
+    std::array<char, 512> discard{};
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (platform::waitReadable(g_rtClientSocket, static_cast<int>(left.count())) != 1) return;
+        if (platform::receiveSome(g_rtClientSocket, discard.data(), static_cast<int>(discard.size())) <= 0) return;
+    }
 }
 
 }  // namespace
@@ -318,7 +334,7 @@ void gf_sendUserPosition() {
 
 void gf_closeRealTrafficServer() {
     std::lock_guard lock(g_linkMutex);
-    if (g_rtClientConnected) lf_send("exit\r\n");
+    if (g_rtClientConnected && lf_send("exit\r\n")) lf_awaitPeerClose();
     platform::closeSocket(std::exchange(g_rtListenSocket, kNoSocket));
     g_listenPort = 0;
     lf_closeClient();

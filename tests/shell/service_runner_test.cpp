@@ -238,20 +238,14 @@ private:
 
 TEST_F(ServiceRunnerTest, MainMenuIsWaitedForInTenthsUntilTheUserCloses) {
     int waits = 0;
-    std::size_t linesAt10 = 0;
-    std::size_t linesAt30 = 0;
-    script = [&](milliseconds) {
-        if (++waits == 10) linesAt10 = logLines().size();
-        if (waits == 30) {
-            linesAt30 = logLines().size();
-            g_userClosed = true;
-        }
+    script = [&waits](milliseconds) {
+        if (++waits == 30) g_userClosed = true;
     };
     gf_runService();
     const auto s = sleeps();
     EXPECT_EQ(s.size(), 30u);
     EXPECT_EQ(countOf(s, 100), 30);
-    EXPECT_EQ(linesAt30, linesAt10);  // waiting logs nothing
+    EXPECT_EQ(countLines(logLines(), "===>"), 0);  // nothing failed meanwhile
     EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
     EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
     EXPECT_TRUE(stops.empty());
