@@ -14,6 +14,7 @@ std::atomic<bool> g_userClosed{false};
 std::atomic<int> g_exitReason{0};
 std::atomic<bool> g_restartPending{false};
 std::atomic<bool> g_readerError{false};
+std::atomic<bool> g_startingUp{true};
 
 namespace {
 std::atomic<std::uint64_t> g_stopSerial{0};

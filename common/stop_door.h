@@ -27,6 +27,10 @@ extern std::atomic<bool> g_userClosed;          // the user closed the program
 extern std::atomic<int> g_exitReason;           // ExitReason of the stop under way
 extern std::atomic<bool> g_restartPending;      // the stop under way ends in a restart
 extern std::atomic<bool> g_readerError;         // a reader thread stopped with an error
+// The run is still starting: raised at process start and by each restart's
+// reset, lowered by RealTraffic's hand-shake (a scan box clicked meanwhile
+// restarts without waiting for the simulator).
+extern std::atomic<bool> g_startingUp;
 
 // True while a stop is under way or the user closed the program: every wait
 // and loop of the service thread, the scans and the SimConnect thread ends then.

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -343,7 +345,25 @@ bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path
 
 // ---- File-system queries ---------------------------------------------------------------------
 
+namespace {
+std::mutex g_knownFoldersMutex;
+std::map<int, fs::path> g_knownFolderOverrides;
+}  // namespace
+
+void gf_setKnownFolderForTesting(int csidl, const fs::path& folder) {
+    std::lock_guard lock(g_knownFoldersMutex);
+    if (folder.empty()) {
+        g_knownFolderOverrides.erase(csidl);
+    } else {
+        g_knownFolderOverrides[csidl] = folder;
+    }
+}
+
 fs::path gf_knownFolderPath(int csidl) {
+    {
+        std::lock_guard lock(g_knownFoldersMutex);
+        if (const auto it = g_knownFolderOverrides.find(csidl); it != g_knownFolderOverrides.end()) return it->second;
+    }
     const std::u16string wide = platform::knownFolder(csidl);
     if (wide.empty()) return {};
     return gf_pathFromUtf8(gf_wideToUtf8(wide));

@@ -201,6 +201,9 @@ std::string gf_xmlDocumentText(const pugi::xml_document& document);
 // A shell folder by CSIDL number (26 roaming, 28 local application data);
 // empty when the platform has none. Passes through gf_wideToUtf8.
 std::filesystem::path gf_knownFolderPath(int csidl);
+// Tests put a folder of their own in place of a shell folder; an empty path
+// gives the platform's back.
+void gf_setKnownFolderForTesting(int csidl, const std::filesystem::path& folder);
 // true when the file does not exist, else whether it was deleted. File-system
 // errors throw std::filesystem::filesystem_error ("remove").
 bool gf_removeFileIfExists(const std::filesystem::path& path);

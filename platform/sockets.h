@@ -38,11 +38,28 @@ int receiveFrom(SocketHandle socket, char* buffer, int size, std::uint32_t* send
 // One datagram; false when it was not sent whole.
 bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, std::uint16_t port);
 
-// TCP. listenOn binds with address reuse and listens with the largest backlog.
+// TCP. The steps of a listening socket, one call each so that a caller can
+// tell which one failed:
+// Blocking (true) or not (ioctlsocket FIONBIO / fcntl O_NONBLOCK).
+bool setBlocking(SocketHandle socket, bool blocking);
+// The address option of a listening socket. Windows: SO_EXCLUSIVEADDRUSE, so
+// no other program can bind the port meanwhile and a port in use fails the
+// bind. Natively SO_REUSEADDR, which on Linux only lets a restart bind over
+// connections still in TIME_WAIT, never over another listener.
+bool setListenAddressOption(SocketHandle socket);
+// Listens with the system's largest backlog.
+bool listenSocket(SocketHandle socket);
+// The steps above and bindSocket in one call.
 bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port);
+// Waits up to timeoutMs (0: no wait) until the socket has something to read:
+// data, the peer's close, or on a listening socket a waiting connection.
+// 1 ready, 0 nothing in time, -1 error (also a closed handle).
+int waitReadable(SocketHandle socket, int timeoutMs);
 // Blocking accept; kNoSocket on failure, also when the listening socket was
 // closed by another thread.
 SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress);
+// The connected peer's IPv4 address in host byte order; false when unknown.
+bool peerAddress(SocketHandle socket, std::uint32_t& address);
 bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port);
 bool setNoDelay(SocketHandle socket);
 // Bytes received (0: peer closed), -1 on error.

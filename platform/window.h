@@ -90,6 +90,11 @@ bool createMainWindow(const std::u16string& className, int x, int y, int width, 
 // The window's outer rectangle on the screen (GetWindowRect); false when none.
 bool mainWindowRect(Rect& rect);
 
+// Puts the main window above all others (topmost) or back into the normal
+// layer, without moving or resizing it. From any thread: the change is
+// posted to the window's thread, never sent across. false when no window.
+bool setMainWindowTopmost(bool topmost);
+
 // The private messages; posted from any thread to the main window.
 enum class AppMessage : int { startService = 1, finalExit = 2 };  // WM_APP + n
 bool postAppMessage(AppMessage message);
@@ -127,6 +132,8 @@ std::vector<PaintOp> lastPaint();
 int paintCount();
 // Moves the headless window (a minimised window reports about -32000).
 void moveHeadlessWindow(int x, int y);
+// The last setMainWindowTopmost: 1 topmost, 0 not, -1 never set.
+int headlessTopmost();
 // The user's close button: queues WM_CLOSE.
 void postClose();
 // A click on a control: queues WM_COMMAND with that wParam.

@@ -104,8 +104,8 @@ bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, s
 
     // The aircraft belong to the main loop while it runs.
     if (!gf_closeMainLoop(limits.mainLoop)) {
-        // A lost RealTraffic link holds a cycle in its accept until the
-        // listening socket is closed; RealTraffic is not connected then.
+        // A cycle still busy with the RealTraffic link: closing the link
+        // ends any wait on it (each wait holds the link for 100 ms at most).
         services.gf_closeRealTrafficServer();
         if (!gf_closeMainLoop(limits.mainLoop)) gf_logMarked("The main loop is still running at the stop");
     }

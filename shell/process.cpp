@@ -14,31 +14,13 @@
 #include "shell/application.h"
 #include "shell/final_exit.h"
 #include "shell/program_services.h"
+#include "shell/start_up.h"
 
 #include <exception>
 #include <filesystem>
 #include <string>
 
 namespace skt {
-namespace {
-
-// The body of each run of the service thread. For now the first steps of the
-// start-up: the program's folder and the settings; the run then ends and the
-// window waits for the user.
-void lf_startUpSKTD() {
-    try {
-        // The program runs from its own folder, which holds docs.
-        if (!std::filesystem::is_directory(g_docsFolder)) {
-            throw UserErrorException(41, lf_runFolderMessage("{} must be run from the {} folder!"));
-        }
-        lf_loadAllParameters();
-        gf_invalidateBand(Band::status);
-    } catch (...) {
-        lf_reportException("lf_startUpSKTD");
-    }
-}
-
-}  // namespace
 
 int gf_runProcess() {
     // libcurl's global start must come before any thread of the process.

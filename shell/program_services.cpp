@@ -2,8 +2,10 @@
 
 #include "common/geodesy.h"
 #include "common/report.h"
+#include "airportdata/airports_database.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
+#include "common/stop_door.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -11,9 +13,11 @@
 #include "traffic/flight_records.h"
 #include "traffic/incoming_traffic.h"
 #include "shell/main_window.h"
+#include "shell/startup_hooks.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/sim_events.h"
+#include "traffic/realtraffic_link.h"
 #include "traffic/traffic_links.h"
 #include "traffic/traffic_operations.h"
 #include "traffic/traffic_tick.h"
@@ -112,6 +116,13 @@ void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectin
 
 void ProgramServices::gf_resetRealTrafficState() { ::skt::gf_resetRealTrafficState(); }
 
+// ---- RealTraffic link ------------------------------------------------------------
+void ProgramServices::gf_sendUserPosition() { ::skt::gf_sendUserPosition(); }
+
+void ProgramServices::gf_sendSimTime() { ::skt::gf_sendSimTime(g_simTime.load()); }
+
+void ProgramServices::gf_closeRealTrafficServer() { ::skt::gf_closeRealTrafficServer(); }
+
 // ---- Traffic -------------------------------------------------------------------
 void ProgramServices::gf_initTrafficContainers() { ::skt::gf_initTrafficContainers(); }
 
@@ -147,9 +158,21 @@ void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
 
+// ---- Window --------------------------------------------------------------------
+void ProgramServices::resetControlFlags() { g_startingUp = true; }
+
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
+    StartUpHooks startUp = gf_startUpHooks();
+    startUp.gf_readDbase = gf_readDbase;
+    startUp.gf_readAirportsDatabase = gf_readAirportsDatabase;
+    startUp.gf_findAirport = [](const std::string& code) -> std::optional<LatLon> {
+        const auto airport = gf_findAirport(code);
+        if (!airport) return std::nullopt;
+        return LatLon{airport->latitude, airport->longitude};
+    };
+    gf_setStartUpHooks(std::move(startUp));
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;
@@ -175,6 +198,7 @@ void gf_installProgramServices() {
     user.maxHalfSpan = [] { return g_maxHalfSpan; };
     user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };
     gf_setUserAircraftServices(std::move(user));
+    gf_setRealTrafficLossHandler([] { gf_runServices()->removeAllLiveAircraft(); });
 }
 
 void gf_startSimConnectThread() {

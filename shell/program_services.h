@@ -33,6 +33,11 @@ public:
     void startLiveNameCollection() override;
     void gf_resetRealTrafficState() override;
 
+    // RealTraffic link.
+    void gf_sendUserPosition() override;
+    void gf_sendSimTime() override;  // g_simTime
+    void gf_closeRealTrafficServer() override;
+
     // Traffic.
     void gf_initTrafficContainers() override;
     void gf_trafficTick() override;
@@ -50,10 +55,15 @@ public:
     void clearGhostCallsigns() override;
     void gf_removeFlightPlanFolder() override;
     void gf_resetTraffic() override;
+
+    // Window.
+    void resetControlFlags() override;  // raises g_startingUp
 };
 
-// Installs ProgramServices as the run services and the user aircraft of the
-// simulator link as the traffic side's user aircraft. Before the first run.
+// Installs ProgramServices as the run services, the user aircraft of the
+// simulator link as the traffic side's user aircraft, the traffic side's half
+// spans as the simulator link's (one provider for both), and the removal of
+// the live aircraft as what a lost RealTraffic link does. Before the first run.
 void gf_installProgramServices();
 
 // Starts SimClient on a thread of its own for the current run. A thread of an

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -137,18 +139,63 @@ bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, 
     return static_cast<std::size_t>(n) == bytes.size();
 }
 
-bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+bool setBlocking(SocketHandle socket, bool blocking) {
+    const int flags = ::fcntl(lf_fd(socket), F_GETFL);
+    if (flags < 0) {
+        lf_noteError();
+        return false;
+    }
+    const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    if (::fcntl(lf_fd(socket), F_SETFL, wanted) != 0) {
+        lf_noteError();
+        return false;
+    }
+    return true;
+}
+
+bool setListenAddressOption(SocketHandle socket) {
     const int one = 1;
     if (::setsockopt(lf_fd(socket), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
         lf_noteError();
         return false;
     }
-    if (!bindSocket(socket, loopbackOnly, port)) return false;
+    return true;
+}
+
+bool listenSocket(SocketHandle socket) {
     if (::listen(lf_fd(socket), SOMAXCONN) != 0) {
         lf_noteError();
         return false;
     }
     return true;
+}
+
+bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
+    return setListenAddressOption(socket) && bindSocket(socket, loopbackOnly, port) && listenSocket(socket);
+}
+
+int waitReadable(SocketHandle socket, int timeoutMs) {
+    if (socket == kNoSocket) {
+        t_lastSocketError = 10038;  // WSAENOTSOCK
+        return -1;
+    }
+    pollfd entry{};
+    entry.fd = lf_fd(socket);
+    entry.events = POLLIN;
+    int n = 0;
+    do {
+        n = ::poll(&entry, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        lf_noteError();
+        return -1;
+    }
+    if (n == 0) return 0;
+    if ((entry.revents & POLLNVAL) != 0) {
+        t_lastSocketError = 10038;
+        return -1;
+    }
+    return 1;  // readable, closed by the peer, or in error: the read tells which
 }
 
 SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
@@ -161,6 +208,17 @@ SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
     }
     if (peerAddress) *peerAddress = ntohl(from.sin_addr.s_addr);
     return fd;
+}
+
+bool peerAddress(SocketHandle socket, std::uint32_t& address) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getpeername(lf_fd(socket), reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) {
+        lf_noteError();
+        return false;
+    }
+    address = ntohl(a.sin_addr.s_addr);
+    return true;
 }
 
 bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) {

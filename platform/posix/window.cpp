@@ -138,6 +138,18 @@ bool mainWindowRect(Rect& rect) {
     return true;
 }
 
+namespace {
+std::atomic<int> g_headlessTopmost{-1};
+}  // namespace
+
+bool setMainWindowTopmost(bool topmost) {
+    if (!g_headlessOpen.load()) return false;
+    g_headlessTopmost = topmost ? 1 : 0;
+    return true;
+}
+
+int headlessTopmost() { return g_headlessTopmost.load(); }
+
 bool postAppMessage(AppMessage message) {
     if (!g_headlessOpen.load()) return false;
     lf_post(static_cast<int>(message));

@@ -70,11 +70,40 @@ bool sendTo(SocketHandle socket, std::string_view bytes, std::uint32_t address, 
     return n != SOCKET_ERROR && static_cast<std::size_t>(n) == bytes.size();
 }
 
+bool setBlocking(SocketHandle socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ::ioctlsocket(lf_raw(socket), FIONBIO, &nonBlocking) == 0;
+}
+
+bool setListenAddressOption(SocketHandle socket) {
+    // SO_REUSEADDR would let any program bind the same port and take the
+    // connections; exclusive use keeps the port ours.
+    const BOOL one = TRUE;
+    return ::setsockopt(lf_raw(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one),
+                        sizeof one) == 0;
+}
+
+bool listenSocket(SocketHandle socket) { return ::listen(lf_raw(socket), SOMAXCONN) == 0; }
+
 bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
-    const char one = 1;
-    if (::setsockopt(lf_raw(socket), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return false;
-    if (!bindSocket(socket, loopbackOnly, port)) return false;
-    return ::listen(lf_raw(socket), SOMAXCONN) == 0;
+    return setListenAddressOption(socket) && bindSocket(socket, loopbackOnly, port) && listenSocket(socket);
+}
+
+int waitReadable(SocketHandle socket, int timeoutMs) {
+    if (socket == kNoSocket) {
+        ::WSASetLastError(WSAENOTSOCK);
+        return -1;
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(lf_raw(socket), &readable);
+    timeval limit{};
+    const int ms = timeoutMs < 0 ? 0 : timeoutMs;
+    limit.tv_sec = ms / 1000;
+    limit.tv_usec = (ms % 1000) * 1000;
+    const int n = ::select(0, &readable, nullptr, nullptr, &limit);
+    if (n == SOCKET_ERROR) return -1;
+    return n > 0 ? 1 : 0;
 }
 
 SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
@@ -84,6 +113,16 @@ SocketHandle acceptClient(SocketHandle listening, std::uint32_t* peerAddress) {
     if (s == INVALID_SOCKET) return kNoSocket;
     if (peerAddress) *peerAddress = ntohl(from.sin_addr.s_addr);
     return static_cast<SocketHandle>(s);
+}
+
+bool peerAddress(SocketHandle socket, std::uint32_t& address) {
+    sockaddr_in a{};
+    int length = sizeof a;
+    if (::getpeername(lf_raw(socket), reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) {
+        return false;
+    }
+    address = ntohl(a.sin_addr.s_addr);
+    return true;
 }
 
 bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) {

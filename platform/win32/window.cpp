@@ -225,6 +225,14 @@ bool mainWindowRect(Rect& rect) {
     return true;
 }
 
+bool setMainWindowTopmost(bool topmost) {
+    const HWND window = g_mainWindowHandle.load();
+    if (window == nullptr) return false;
+    // Asynchronous: the service thread must not wait for the window's thread.
+    return ::SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS) != FALSE;
+}
+
 bool postAppMessage(AppMessage message) {
     const HWND window = g_mainWindowHandle.load();
     if (window == nullptr) return false;

@@ -11,6 +11,10 @@ TCP: acts as RealTraffic's client of Skytender's server on PORT_NUMBER
 (10747): connects, answers "Qs999=version" with one JSON object in one send,
 then checks every message it receives ("Qs121=" position, "Qs123=" time,
 "exit") and ends with status 0 after "exit", 1 after a malformed message.
+With --split the reply comes in two sends; with --drop-after and --reconnect
+it closes the link after that many positions and connects again, and the
+server must then go on without asking the version again. --expect names
+messages that must have come before "exit".
 
 Written from the message descriptions alone, not from the program's code.
 """
@@ -187,22 +191,55 @@ def check_message(message):
     return "unknown message: " + repr(message)
 
 
-def run_tcp(args):
+def connect(args):
+    """The link to the server, or None when none answered in time."""
     deadline = time.monotonic() + args.connect_timeout
     while True:
         try:
-            link = socket.create_connection((args.host, args.tcp_port), timeout=5)
-            break
+            return socket.create_connection((args.host, args.tcp_port), timeout=5)
         except OSError:
             if time.monotonic() > deadline:
                 print("realtraffic_peer: no server at %s:%d" % (args.host, args.tcp_port), flush=True)
-                return 2
-            time.sleep(0.5)
-    link.settimeout(args.idle_timeout)
-    pending = b""
+                return None
+            time.sleep(0.2)
+
+
+def send_reply(link, args):
+    """One JSON object; with --split in two sends a little apart."""
+    reply = {"version": args.version}
+    if args.level is not None:
+        reply["level"] = args.level
+    data = json.dumps(reply).encode("ascii")
+    if args.split:
+        half = len(data) // 2
+        link.sendall(data[:half])
+        time.sleep(0.3)
+        link.sendall(data[half:])
+    else:
+        link.sendall(data)  # one object, one send
+
+
+def finish(counts, seen, args):
+    missing = [m for m in args.expect if m not in seen]
+    print("realtraffic_peer: exit after %d positions and %d times" % (counts["Qs121"], counts["Qs123"]), flush=True)
+    if missing:
+        print("realtraffic_peer: never received %r" % missing, flush=True)
+        return 1
+    return 0
+
+
+def run_tcp(args):
     counts = {"Qs121": 0, "Qs123": 0}
+    seen = set()
     handshake_done = False
+    drops_left = 1 if args.drop_after else 0
+    link = connect(args)
+    if link is None:
+        return 2
+    first_on_link = True
     try:
+        pending = b""
+        link.settimeout(args.idle_timeout)
         while True:
             data = link.recv(8192)
             if not data:
@@ -217,27 +254,40 @@ def run_tcp(args):
                     if message != "Qs999=version":
                         print("realtraffic_peer: expected the version request, got %r" % message, flush=True)
                         return 1
-                    reply = {"version": args.version}
-                    if args.level is not None:
-                        reply["level"] = args.level
-                    link.sendall(json.dumps(reply).encode("ascii"))  # one object, one send
+                    send_reply(link, args)
                     handshake_done = True
+                    first_on_link = False
                     continue
+                if message == "Qs999=version":
+                    print("realtraffic_peer: version asked again after a re-connection", flush=True)
+                    return 1
                 error = check_message(message)
                 if error:
                     print("realtraffic_peer: " + error, flush=True)
                     return 1
+                seen.add(message)
+                if first_on_link:
+                    print("realtraffic_peer: re-connected without a hand-shake", flush=True)
+                    first_on_link = False
                 if message == "exit":
-                    print("realtraffic_peer: exit after %d positions and %d times" % (counts["Qs121"], counts["Qs123"]),
-                          flush=True)
-                    return 0
+                    return finish(counts, seen, args)
                 counts[message[:5]] += 1
                 if args.verbose:
                     print("realtraffic_peer: " + message, flush=True)
-                if args.drop_after and counts["Qs121"] >= args.drop_after:
+                if drops_left and counts["Qs121"] >= args.drop_after:
+                    drops_left -= 1
                     print("realtraffic_peer: dropping the link", flush=True)
                     link.close()
-                    return 0
+                    if not args.reconnect:
+                        return 0
+                    time.sleep(args.away)
+                    link = connect(args)
+                    if link is None:
+                        return 2
+                    link.settimeout(args.idle_timeout)
+                    pending = b""
+                    first_on_link = True
+                    break
     except socket.timeout:
         print("realtraffic_peer: nothing received for %d s" % args.idle_timeout, flush=True)
         return 1
@@ -268,6 +318,10 @@ def main(argv=None):
     t.add_argument("--idle-timeout", type=float, default=30)
     t.add_argument("--drop-after", type=int, default=0, help="close after this many positions")
     t.add_argument("--allow-close", action="store_true")
+    t.add_argument("--split", action="store_true", help="the version reply in two sends")
+    t.add_argument("--reconnect", action="store_true", help="connect again after the drop (no new hand-shake)")
+    t.add_argument("--away", type=float, default=1.0, help="seconds between the drop and the re-connection")
+    t.add_argument("--expect", action="append", default=[], help="a message that must come before exit")
     t.add_argument("--verbose", action="store_true")
     args = p.parse_args(argv)
     if args.command == "udp":

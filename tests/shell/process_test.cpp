@@ -52,6 +52,7 @@ protected:
     [[noreturn]] void runProcess() {
         fs::current_path(programFolder_);
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder_ / "local").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
         std::thread([] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -78,7 +79,9 @@ protected:
 };
 
 TEST_F(ProcessTest, FirstStartWritesTheSettingsAndTheUserCloseEndsWithZero) {
+    // The program comes with docs and input; no simulator is installed.
     fs::create_directory(programFolder_ / "docs");
+    fs::create_directory(programFolder_ / "input");
 
     EXPECT_EXIT(runProcess(), testing::ExitedWithCode(0), "");
 
@@ -91,6 +94,10 @@ TEST_F(ProcessTest, FirstStartWritesTheSettingsAndTheUserCloseEndsWithZero) {
     EXPECT_TRUE(logHas("User closed Skytender"));
     EXPECT_FALSE(logHas("must be run from"));
     EXPECT_FALSE(logHas("refused"));
+    // The start-up ran its checks up to the installation path.
+    EXPECT_TRUE(fs::is_directory(programFolder_ / "airports" / "learned" / "thirdparty"));
+    EXPECT_TRUE(logHas("No UserCfg.opt found?"));
+    EXPECT_TRUE(logHas("Error 150: No install path detected"));
     // The closing time line, as "Mon Jan  1 00:00:00 2024".
     EXPECT_EQ(lines.back().size(), 24u) << lines.back();
     const std::string parameters = test::readBytes(parametersPath());

@@ -12,8 +12,10 @@ source "$3"
 # A prefix of its own: the program writes parameters.xml into the roaming
 # application data, which must not touch the prefix the test programs share.
 export WINEPREFIX="$work/wine-prefix"
-# The program's folder: the start-up checks that it holds docs.
-mkdir -p "$work/run/docs"
+# The program's folder: the start-up checks that it holds docs; input comes
+# with the program. The prefix has no simulator installation, so the start-up
+# ends with its error line and the window waits for the user.
+mkdir -p "$work/run/docs" "$work/run/input"
 cd "$work/run" || exit 1
 rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
 skt_start_xvfb
@@ -88,7 +90,7 @@ checks = [
     ((642, 200), BLACK, "vertical rule"),
     ((10, 392), WHITE, "separator above the parking band"),
     ((300, 420), BLACK, "parking band, empty"),
-    ((800, 468), LIME, "message band"),
+    ((800, 468), RED, "message band with the error line"),
 ]
 bad = 0
 for (x, y), want, what in checks:
@@ -112,6 +114,7 @@ first=
 [[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
 head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
 grep -q 'PROGRAM_VERSION=10.9.3' Log.txt || fail "Log.txt has no settings lines"
+grep -q 'Error 150: No install path detected' Log.txt || fail "Log.txt has no installation path error"
 grep -q 'Exiting: USER CLOSED SIM' Log.txt || fail "Log.txt has no exit line"
 grep -q 'User closed Skytender' Log.txt || fail "Log.txt has no user close line"
 tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$' ||

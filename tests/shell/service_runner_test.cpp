@@ -1,0 +1,429 @@
+// The service runner with the SimConnect stand-in, RealTraffic's side of the
+// TCP link on loopback and the simulated clock: the waits for the simulator
+// and the user position, the RealTraffic server and hand-shake, the readers,
+// the first-traffic wait, and a lost link while the main loop runs.
+#include "common/display.h"
+#include "common/message_lines.h"
+#include "settings/settings_fixture.h"
+#include "shell/final_exit.h"
+#include "shell/program_services.h"
+#include "shell/service_runner.h"
+#include "shell/startup_hooks.h"
+#include "simlink/command_queues.h"
+#include "simlink/sim_connection.h"
+#include "simlink/user_aircraft.h"
+#include "tests/shell/run_services_fake.h"
+#include "tests/simlink/standin_driver.h"
+#include "traffic/realtraffic_link.h"
+#include "traffic/traffic_links.h"
+#include "traffic/udp_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace skt {
+namespace {
+
+using platform::kNoSocket;
+using platform::SocketHandle;
+using std::chrono::milliseconds;
+
+// The program's services, with the calls the runner makes recorded and the
+// traffic tick reduced to its once-a-second position call.
+class RunnerServices : public ProgramServices {
+public:
+    void gf_initTrafficContainers() override { note("gf_initTrafficContainers"); }
+    void gf_sendUserPosition() override {
+        note("gf_sendUserPosition");
+        ProgramServices::gf_sendUserPosition();
+    }
+    void gf_sendSimTime() override {
+        note("gf_sendSimTime");
+        ProgramServices::gf_sendSimTime();
+    }
+    void gf_setAcceptTraffic(bool accept) override {
+        note(accept ? "gate open" : "gate closed");
+        ProgramServices::gf_setAcceptTraffic(accept);
+    }
+    void copyUserPositionToReader() override {
+        note("copyUserPositionToReader");
+        ProgramServices::copyUserPositionToReader();
+    }
+    void gf_closeRealTrafficServer() override {
+        note("gf_closeRealTrafficServer");
+        ProgramServices::gf_closeRealTrafficServer();
+    }
+    void gf_trafficTick() override {
+        if (++ticks % 100 == 0) ProgramServices::gf_sendUserPosition();
+    }
+    // The live aircraft of the run: one object, removed through the queue.
+    void removeAllLiveAircraft() override {
+        note("removeAllLiveAircraft");
+        lf_queueRemoveObject(500);
+    }
+    std::vector<std::string> calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool called(const std::string& what) {
+        const auto c = calls();
+        return std::find(c.begin(), c.end(), what) != c.end();
+    }
+    std::atomic<long> ticks{0};
+
+private:
+    void note(std::string what) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(what));
+    }
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// RealTraffic's side of the link.
+class Client {
+public:
+    ~Client() { close(); }
+    bool connect(std::uint16_t port) {
+        socket_ = platform::openTcpSocket();
+        return platform::connectTo(socket_, platform::kLoopbackAddress, port);
+    }
+    void send(std::string_view text) { platform::sendAll(socket_, text); }
+    std::string readMessage(milliseconds limit = milliseconds(10000)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pending_.find("\r\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || platform::waitReadable(socket_, static_cast<int>(left.count())) != 1) return {};
+            char buffer[4096];
+            const int n = platform::receiveSome(socket_, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+        const auto end = pending_.find("\r\n");
+        std::string message = pending_.substr(0, end);
+        pending_.erase(0, end + 2);
+        return message;
+    }
+    // Connects, retrying until the server listens.
+    bool connectWhenListening(milliseconds limit = milliseconds(10000)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const auto port = gf_realTrafficServerPort(); port != 0 && connect(port)) return true;
+            close();
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+    void close() { platform::closeSocket(std::exchange(socket_, kNoSocket)); }
+
+private:
+    SocketHandle socket_ = kNoSocket;
+    std::string pending_;
+};
+
+std::uint16_t lf_freePort() {
+    const SocketHandle s = platform::openTcpSocket();
+    platform::bindSocket(s, true, 0);
+    const std::uint16_t port = platform::localPort(s);
+    platform::closeSocket(s);
+    return port;
+}
+
+class ServiceRunnerTest : public test::RunFixture {
+protected:
+    void SetUp() override {
+        test::resetAllSettings();
+        RunFixture::SetUp();
+        // The test's own use of the sockets, apart from the link's (Winsock counts them).
+        ASSERT_EQ(platform::socketsStartup(), 0);
+        gf_installProgramServices();  // the hooks between the subsystems
+        runner = std::make_shared<RunnerServices>();
+        gf_setRunServices(runner);
+        gf_installWindowLines();
+        gf_setExitStarter([this](ExitReason reason, int delay) {
+            std::lock_guard lock(stopsMutex_);
+            stops.emplace_back(reason, delay);
+        });
+        gf_setReaderPorts(0, 0);
+        gf_setRealTrafficReplyLimit(milliseconds(3000));
+        g_rtOnThisPc = false;
+        g_userDataValid = false;
+        g_lastTrafficTime = 0.0;
+        g_rtLinkUp = false;
+        g_useRtTime = false;
+        g_deadDispatchLimit = 10000;
+        g_PORT_NUMBER.set(std::to_string(lf_freePort()));
+        gf_resetUserAircraft();
+        // MSFS 2020 by default: the simulator answers as 2020.
+        test::gf_standin("reset\nclock manual\nsimulator on\nname KittyHawk\nsim 0");
+        test::gf_markStandinTrace();
+        // Each simulated sleep lets the other threads run a little, and
+        // drives the scenario.
+        afterSleep = [this] {
+            const auto slept = clock->slept();
+            const milliseconds last = slept.empty() ? milliseconds(0) : slept.back();
+            std::this_thread::sleep_for(milliseconds(last >= milliseconds(500) ? 5 : 1));
+            if (script) script(last);
+        };
+    }
+    void TearDown() override {
+        g_stopRequested = true;
+        if (run.valid()) run.wait();
+        runner->stopReaders();
+        gf_closeRealTrafficServer();
+        platform::socketsCleanup();
+        runner->stopSimConnectThread();
+        EXPECT_TRUE(runner->joinSimConnectThread(std::chrono::seconds(10)));
+        gf_resetSimConnectLink();
+        gf_resetUserAircraft();
+        gf_resetRealTrafficState();
+        gf_setReaderPorts(kWeatherPort, kTrafficPort);
+        gf_setRealTrafficReplyLimit(milliseconds(5000));
+        g_rtOnThisPc = false;
+        g_lastTrafficTime = 0.0;
+        g_rtLinkUp = false;
+        g_useRtTime = false;
+        g_rtEditionText.clear();
+        g_qnhReader.boundPort = 0;
+        g_trafficReader.boundPort = 0;
+        gf_setRealTrafficLossHandler({});
+        gf_setTrafficLinks({});
+        gf_setUserAircraftServices({});
+        RunFixture::TearDown();
+        test::resetAllSettings();
+    }
+    // Simulated milliseconds of the sleeps, in order.
+    std::vector<long> sleeps() {
+        std::vector<long> ms;
+        for (const auto d : clock->slept()) ms.push_back(static_cast<long>(d.count()));
+        return ms;
+    }
+    static long countOf(const std::vector<long>& values, long value) {
+        return std::count(values.begin(), values.end(), value);
+    }
+    // The simulator runs a flight at a known position.
+    static void flightRunning() { test::gf_standin("sim 1\nuser position 47.45 8.56\nuser onground 1"); }
+    // Answers the position requests while the runner waits for them, and the
+    // first traffic comes after the given number of tenths once the traffic
+    // reader runs; the main loop is stopped once it runs.
+    void flightScript(int trafficAfterTenths) {
+        script = [this, trafficAfterTenths](milliseconds last) {
+            if (last == milliseconds(500)) test::gf_standin("second");
+            if (g_trafficReader.boundPort.load() != 0 && last == milliseconds(100) && trafficAfterTenths >= 0 &&
+                ++tenths_ >= trafficAfterTenths && g_lastTrafficTime.load() == 0.0) {
+                g_lastTrafficTime = 1.7e9;
+            }
+            if (gf_mainLoopRunning() && stopInLoop) g_stopRequested = true;
+        };
+    }
+    std::string message() { return gf_windowLines().message; }
+
+    std::shared_ptr<RunnerServices> runner;
+    std::function<void(milliseconds)> script;
+    std::future<void> run;
+    bool stopInLoop = true;
+    std::vector<std::pair<ExitReason, int>> stops;
+
+private:
+    std::mutex stopsMutex_;
+    int tenths_ = 0;
+};
+
+TEST_F(ServiceRunnerTest, MainMenuIsWaitedForInTenthsUntilTheUserCloses) {
+    int waits = 0;
+    script = [&waits](milliseconds) {
+        if (++waits == 30) g_userClosed = true;
+    };
+    gf_runService();
+    const auto s = sleeps();
+    EXPECT_EQ(s.size(), 30u);
+    EXPECT_EQ(countOf(s, 100), 30);
+    EXPECT_EQ(countLines(logLines(), "===>"), 0);  // nothing failed meanwhile
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
+    EXPECT_TRUE(stops.empty());
+}
+
+// A flight at 0/0 is asked every 500 ms until the position moves; RealTraffic
+// on another PC needs no server; the first traffic after 7 s starts the loop
+// without the no-traffic line.
+TEST_F(ServiceRunnerTest, PositionIsAskedUntilKnownThenTheRunReachesTheMainLoop) {
+    test::gf_standin("sim 1\nuser position 0 0");
+    int halfSeconds = 0;
+    flightScript(70);
+    const auto base = script;
+    script = [&, base](milliseconds last) {
+        if (last == milliseconds(500) && ++halfSeconds == 4) test::gf_standin("user position 47.45 8.56");
+        base(last);
+    };
+    gf_runService();
+    const auto s = sleeps();
+    EXPECT_GE(halfSeconds, 4);
+    EXPECT_EQ(countOf(s, 2000), 1);  // between the two readers
+    const auto afterReaders = std::find(s.begin(), s.end(), 2000);
+    ASSERT_NE(afterReaders, s.end());
+    EXPECT_EQ(std::count(afterReaders + 1, afterReaders + 71, 100), 70);
+    EXPECT_FALSE(countLines(logLines(), "No traffic in this region?"));
+    EXPECT_TRUE(g_rtLinkUp);
+    EXPECT_EQ(gf_realTrafficServerPort(), 0);
+    EXPECT_NE(g_qnhReader.boundPort.load(), 0);
+    EXPECT_NE(g_trafficReader.boundPort.load(), 0);
+    const auto c = runner->calls();
+    const std::vector<std::string> head(c.begin(), c.begin() + std::min<std::size_t>(c.size(), 5));
+    EXPECT_EQ(head, (std::vector<std::string>{"gf_initTrafficContainers", "gate closed", "gf_sendUserPosition",
+                                              "copyUserPositionToReader", "gate open"}));
+    EXPECT_TRUE(stops.empty());
+}
+
+TEST_F(ServiceRunnerTest, NoTrafficIn15SecondsIsOnlyLogged) {
+    flightRunning();
+    flightScript(-1);
+    gf_runService();
+    const auto s = sleeps();
+    const auto afterReaders = std::find(s.begin(), s.end(), 2000);
+    ASSERT_NE(afterReaders, s.end());
+    EXPECT_EQ(std::count(afterReaders + 1, afterReaders + 151, 100), 150);
+    EXPECT_EQ(countLines(logLines(), "No traffic in this region?"), 1);
+    EXPECT_TRUE(runner->called("gate open"));  // the main loop ran anyway
+}
+
+TEST_F(ServiceRunnerTest, StopDuringTheTrafficWaitEndsTheRunAtOnce) {
+    flightRunning();
+    flightScript(-1);
+    const auto base = script;
+    int tenths = 0;
+    script = [&, base](milliseconds last) {
+        base(last);
+        if (g_trafficReader.boundPort.load() != 0 && last == milliseconds(100) && ++tenths == 10) g_userClosed = true;
+    };
+    gf_runService();
+    EXPECT_EQ(tenths, 10);
+    EXPECT_FALSE(countLines(logLines(), "No traffic in this region?"));
+    EXPECT_FALSE(runner->called("gate open"));
+}
+
+TEST_F(ServiceRunnerTest, AerowinxNeedsNeitherServerNorHandshake) {
+    g_rtOnThisPc = true;
+    g_AEROWINX.current = true;
+    g_useRtTime = true;
+    flightRunning();
+    flightScript(1);
+    gf_runService();
+    EXPECT_FALSE(g_useRtTime);
+    EXPECT_TRUE(g_rtLinkUp);
+    EXPECT_FALSE(countLines(logLines(), "Waiting for RealTraffic"));
+    EXPECT_FALSE(runner->called("gf_sendSimTime"));
+    EXPECT_TRUE(runner->called("gate open"));
+}
+
+TEST_F(ServiceRunnerTest, PortInUseStopsWithASystemError) {
+    g_rtOnThisPc = true;
+    const SocketHandle other = platform::openTcpSocket();
+    ASSERT_TRUE(platform::listenOn(other, true, 0));
+    const std::string port = std::to_string(platform::localPort(other));
+    g_PORT_NUMBER.set(port);
+    flightRunning();
+    flightScript(1);
+    gf_runService();
+    platform::closeSocket(other);
+    EXPECT_EQ(countLines(logLines(), "sys error 5: Bind failed at port " + port + " with error "), 1);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0], std::make_pair(ExitReason::SYSTEM_ERROR, 0));
+    EXPECT_EQ(g_qnhReader.boundPort.load(), 0);  // no reader started
+}
+
+// RealTraffic on this PC: the hand-shake, the time, the position after the
+// readers; then the link is lost in the main loop: the live aircraft's
+// removal still reaches the simulator, the band shows the link down, and
+// RealTraffic comes back without a hand-shake.
+TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
+    g_rtOnThisPc = true;
+    test::gf_standin("user zulu 43200 100 2026");
+    flightRunning();
+    flightScript(1);
+    stopInLoop = false;
+    Client client;
+    std::atomic<bool> returned{false};
+    std::atomic<bool> sawDown{false};
+    auto peer = std::async(std::launch::async, [&] {
+        std::vector<std::string> seen;
+        if (!client.connectWhenListening()) return seen;
+        seen.push_back(client.readMessage());
+        client.send(R"({"version":"10.0.216",)");
+        std::this_thread::sleep_for(milliseconds(100));
+        client.send(R"("level":2})");
+        // The time, the position after the readers started, one from the loop.
+        for (int i = 0; i < 3; ++i) seen.push_back(client.readMessage().substr(0, 6));
+        client.close();
+        for (int i = 0; i < 1000 && !sawDown; ++i) std::this_thread::sleep_for(milliseconds(5));
+        if (!client.connect(gf_realTrafficServerPort())) return seen;
+        seen.push_back(client.readMessage().substr(0, 6));  // no version request
+        returned = true;
+        return seen;
+    });
+    const auto base = script;
+    script = [&, base](milliseconds last) {
+        base(last);
+        if (gf_mainLoopRunning() && !g_rtLinkUp && runner->called("removeAllLiveAircraft")) {
+            sawDown = true;
+            test::gf_standin("frame");  // the removal goes out with the next frame
+        }
+        if (returned && g_rtLinkUp) g_stopRequested = true;
+    };
+    run = std::async(std::launch::async, [] { gf_runService(); });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto seen = peer.get();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Qs999=version", "Qs123=", "Qs121=", "Qs121=", "Qs121="}));
+    EXPECT_EQ(g_rtEditionText.get(), "RT prof edition: 10.0.216");
+    EXPECT_TRUE(runner->called("gf_sendSimTime"));
+    EXPECT_TRUE(sawDown);
+    const auto calls = runner->calls();
+    const auto removals = std::count(calls.begin(), calls.end(), "removeAllLiveAircraft");
+    EXPECT_EQ(removals, 1);
+    const auto trace = test::gf_standinTrace();
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+                            [](const std::string& l) { return l.find("AIRemoveObject 500") != std::string::npos; }));
+    EXPECT_EQ(countLines(logLines(), "RealTraffic re-connected"), 1);
+    EXPECT_TRUE(stops.empty());
+}
+
+// A stop while RealTraffic is away ends the main loop at once.
+TEST_F(ServiceRunnerTest, StopWhileRealTrafficIsAwayEndsTheLoop) {
+    g_rtOnThisPc = true;
+    flightRunning();
+    flightScript(1);
+    stopInLoop = false;
+    Client client;
+    auto peer = std::async(std::launch::async, [&] {
+        if (!client.connectWhenListening()) return;
+        client.readMessage();
+        client.send(R"({"version":"10.0.216","level":1})");
+        client.readMessage();
+        client.close();
+    });
+    std::atomic<long> downAt{0};
+    const auto base = script;
+    script = [&, base](milliseconds last) {
+        base(last);
+        if (gf_mainLoopRunning() && !g_rtLinkUp && downAt == 0) {
+            downAt = runner->ticks.load();
+            g_stopRequested = true;
+        }
+    };
+    run = std::async(std::launch::async, [] { gf_runService(); });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    peer.get();
+    EXPECT_NE(downAt.load(), 0);
+    EXPECT_LE(runner->ticks.load(), downAt.load() + 1);
+    EXPECT_FALSE(g_useRtTime);  // the standard edition
+}
+
+}  // namespace
+}  // namespace skt

@@ -1,0 +1,313 @@
+// The RealTraffic TCP link against a small client on loopback: the port
+// rules and open errors, the hand-shake of both editions (also from a reply
+// that comes in pieces), the message forms, a lost link and its return.
+#include "common/display.h"
+#include "common/exceptions.h"
+#include "common/utilities.h"
+#include "common/message_lines.h"
+#include "common/stop_door.h"
+#include "common/time.h"
+#include "traffic/realtraffic_link.h"
+#include "traffic_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace skt {
+namespace {
+
+using platform::kNoSocket;
+using platform::SocketHandle;
+using std::chrono::milliseconds;
+
+// A port no one listens on right now, taken from the system.
+std::uint16_t lf_freePort() {
+    const SocketHandle s = platform::openTcpSocket();
+    platform::bindSocket(s, true, 0);
+    const std::uint16_t port = platform::localPort(s);
+    platform::closeSocket(s);
+    return port;
+}
+
+// RealTraffic's side of the link.
+class Client {
+public:
+    ~Client() { close(); }
+    bool connect(std::uint16_t port) {
+        socket_ = platform::openTcpSocket();
+        return platform::connectTo(socket_, platform::kLoopbackAddress, port);
+    }
+    void send(std::string_view text) { ASSERT_TRUE(platform::sendAll(socket_, text)); }
+    // The next message without its CR LF; empty after the limit or the close.
+    std::string readMessage(milliseconds limit = milliseconds(5000)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pending_.find("\r\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || platform::waitReadable(socket_, static_cast<int>(left.count())) != 1) return {};
+            char buffer[4096];
+            const int n = platform::receiveSome(socket_, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+        const auto end = pending_.find("\r\n");
+        std::string message = pending_.substr(0, end);
+        pending_.erase(0, end + 2);
+        return message;
+    }
+    void close() { platform::closeSocket(std::exchange(socket_, kNoSocket)); }
+
+private:
+    SocketHandle socket_ = kNoSocket;
+    std::string pending_;
+};
+
+class RealTrafficLinkTest : public test::TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        // The test's own use of the sockets, apart from the link's (Winsock counts them).
+        ASSERT_EQ(platform::socketsStartup(), 0);
+        g_rtOnThisPc = true;
+        g_rtLinkUp = false;
+        g_useRtTime = false;
+        g_startingUp = true;
+        g_userClosed = false;
+        g_stopRequested = false;
+        g_exitReason = 0;
+        g_rtEditionText.clear();
+        gf_resetWindowLines();
+        gf_setRealTrafficReplyLimit(milliseconds(3000));
+        gf_setRealTrafficLossHandler([this] { ++losses; });
+        setUserPosition(47.45, 8.56);
+    }
+    void TearDown() override {
+        gf_closeRealTrafficServer();
+        platform::socketsCleanup();
+        gf_setRealTrafficLossHandler({});
+        gf_setRealTrafficReplyLimit(milliseconds(5000));
+        g_rtOnThisPc = false;
+        g_rtLinkUp = false;
+        g_useRtTime = false;
+        g_userClosed = false;
+        gf_resetWindowLines();
+        {
+            std::lock_guard lock(g_userDataMutex);
+            g_userPosition = {};
+        }
+        TrafficTest::TearDown();
+    }
+    static void setUserPosition(double lat, double lon) {
+        std::lock_guard lock(g_userDataMutex);
+        g_userPosition = {};
+        g_userPosition.latitude = lat;
+        g_userPosition.longitude = lon;
+        g_userPosition.groundVelocity = 120.0;
+    }
+    std::uint16_t openServer() {
+        gf_openRealTrafficServer(std::to_string(lf_freePort()));
+        return gf_realTrafficServerPort();
+    }
+    // Hand-shake with a client that answers the version request with the
+    // reply's pieces, one send each, a little apart.
+    void handshake(Client& client, std::vector<std::string> pieces) {
+        const std::uint16_t port = openServer();
+        auto peer = std::async(std::launch::async, [&client, port, pieces] {
+            if (!client.connect(port)) return std::string("no connection");
+            std::string request = client.readMessage();
+            for (const auto& piece : pieces) {
+                client.send(piece);
+                std::this_thread::sleep_for(milliseconds(50));
+            }
+            return request;
+        });
+        gf_connectRealTraffic();
+        EXPECT_EQ(peer.get(), "Qs999=version");
+    }
+    int losses = 0;
+};
+
+TEST(RealTrafficPortTest, OnlyDecimalPortNumbersFromOneTo65535) {
+    const std::vector<std::pair<std::string, std::uint16_t>> cases{
+        {"10747", 10747}, {"1", 1},     {"65535", 65535}, {"010747", 10747}, {"0", 0},      {"65536", 0},
+        {"", 0},          {"http", 0},  {" 10747", 0},    {"10747 ", 0},     {"+10747", 0}, {"-1", 0},
+        {"0x29fb", 0},    {"99999999999", 0}};
+    for (const auto& [text, port] : cases) EXPECT_EQ(lf_parsePortNumber(text), port) << '"' << text << '"';
+}
+
+TEST_F(RealTrafficLinkTest, BadPortTextAndPortInUseFailWithTheirCodes) {
+    try {
+        gf_openRealTrafficServer("realtraffic");
+        FAIL() << "a service name was taken";
+    } catch (const SysErrorException& e) {
+        EXPECT_STREQ(e.what(), "sys error 1: getaddrinfo failed with error 10109");
+    }
+    EXPECT_EQ(gf_realTrafficServerPort(), 0);
+
+    const SocketHandle other = platform::openTcpSocket();
+    ASSERT_TRUE(platform::listenOn(other, true, 0));
+    const std::string port = std::to_string(platform::localPort(other));
+    try {
+        gf_openRealTrafficServer(port);
+        FAIL() << "a port in use was bound";
+    } catch (const SysErrorException& e) {
+        EXPECT_EQ(std::string(e.what()), "sys error 5: Bind failed at port " + port + " with error " +
+                                             gf_winsockErrorText(10048));
+    }
+    platform::closeSocket(other);
+    // The port is free again: the next open succeeds.
+    gf_openRealTrafficServer(port);
+    EXPECT_EQ(std::to_string(gf_realTrafficServerPort()), port);
+}
+
+struct EditionCase {
+    std::string name;
+    std::vector<std::string> pieces;
+    bool professional;
+    std::string edition;
+};
+
+class RealTrafficEditionTest : public RealTrafficLinkTest, public testing::WithParamInterface<EditionCase> {};
+
+TEST_P(RealTrafficEditionTest, HandshakeLearnsTheEdition) {
+    Client client;
+    handshake(client, GetParam().pieces);
+    EXPECT_EQ(g_useRtTime.load(), GetParam().professional);
+    EXPECT_EQ(g_rtEditionText.get(), GetParam().edition);
+    EXPECT_TRUE(g_rtLinkUp);
+    EXPECT_TRUE(g_rtClientConnected);
+    EXPECT_FALSE(g_startingUp);
+    EXPECT_EQ(gf_windowLines().message, "");  // the waiting message is cleared
+    EXPECT_NE(logText().find("RealTraffic connected"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RealTrafficEditionTest,
+    testing::Values(
+        EditionCase{"Professional", {R"({"version":"10.0.216","level":2})"}, true, "RT prof edition: 10.0.216"},
+        EditionCase{"Standard", {R"({"version":"9.1.5","level":1})"}, false, "RT stnd edition: 9.1.5"},
+        EditionCase{"NoLevel", {R"({"version":"10.0.216"})"}, true, "RT prof edition: 10.0.216"},
+        EditionCase{"NullLevelNoVersion", {R"({"level":null})"}, true, "RT prof edition: ?"},
+        EditionCase{"SplitProfessional", {R"({"vers)", R"(ion":"10.0.216",)", R"("level":2})"}, true,
+                    "RT prof edition: 10.0.216"},
+        EditionCase{"SplitStandard", {R"({"version":"9.1.5")", R"(,"level":1})"}, false, "RT stnd edition: 9.1.5"},
+        // RealTraffic's text reaches the band made safe and short.
+        EditionCase{"LongVersionWithControls",
+                    {"{\"version\":\"1\\r\\nX" + std::string(100, '9') + "\",\"level\":2}"}, true,
+                    "RT prof edition: 1??X" + std::string(28, '9')}),
+    test::caseName<EditionCase>);
+
+TEST_F(RealTrafficLinkTest, NoReplyAtAllIsReportedAndUsesThePcClock) {
+    gf_setRealTrafficReplyLimit(milliseconds(300));
+    Client client;
+    g_useRtTime = true;
+    handshake(client, {});
+    EXPECT_FALSE(g_useRtTime);
+    EXPECT_NE(logText().find("No RealTraffic version received?"), std::string::npos);
+}
+
+TEST_F(RealTrafficLinkTest, HandshakeWaitEndsOnAStop) {
+    openServer();
+    auto stopper = std::async(std::launch::async, [] {
+        std::this_thread::sleep_for(milliseconds(300));
+        g_userClosed = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    gf_connectRealTraffic();
+    stopper.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(g_rtLinkUp);
+    EXPECT_FALSE(g_rtClientConnected);
+}
+
+// Pitch -0.0523 rad is -5230, altitude in thousandths of a foot, ground speed
+// in its shortest form (100 kt: 1e+05; 480 kt: six digits), angles in radians.
+TEST(RealTrafficMessageTest, PositionMessageForms) {
+    UserAircraftData user;
+    user.pitch = -0.0523;
+    user.bank = 0.1;
+    user.trueHeading = 1.5707963;
+    user.altitude = 3512.3456;
+    user.latitude = 47.45;
+    user.longitude = -8.56;
+    user.groundVelocity = 100.0;
+    EXPECT_EQ(lf_positionMessage(user), "Qs121=-5230;10000;1.570796;3512346;1e+05;0.828159;-0.149400\r\n");
+    user.groundVelocity = 480.0;
+    EXPECT_NE(lf_positionMessage(user).find(";480000;"), std::string::npos);
+    user.groundVelocity = 123.4567;
+    EXPECT_NE(lf_positionMessage(user).find(";123456.7;"), std::string::npos);
+}
+
+TEST_F(RealTrafficLinkTest, TimeAndPositionAndExitReachTheClient) {
+    Client client;
+    handshake(client, {R"({"version":"10.0.216","level":2})"});
+    gf_sendSimTime(0);  // nothing
+    gf_sendSimTime(1700000000);
+    gf_sendUserPosition();
+    setUserPosition(0.0, 0.0);  // no position yet: nothing sent
+    gf_sendUserPosition();
+    gf_closeRealTrafficServer();
+    EXPECT_EQ(client.readMessage(), "Qs123=1700000000000");
+    EXPECT_EQ(client.readMessage().rfind("Qs121=", 0), 0u);
+    EXPECT_EQ(client.readMessage(), "exit");
+    EXPECT_FALSE(g_rtClientConnected);
+    EXPECT_EQ(gf_realTrafficServerPort(), 0);
+}
+
+// A lost link removes the live aircraft once, shows the link down, and the
+// position calls go on without waiting; RealTraffic's return is taken by a
+// later call without a new hand-shake.
+TEST_F(RealTrafficLinkTest, LostLinkIsNoticedAndRealTrafficComesBackWithoutHandshake) {
+    Client client;
+    handshake(client, {R"({"version":"10.0.216","level":2})"});
+    client.close();
+    for (int i = 0; i < 100 && g_rtLinkUp; ++i) {
+        gf_sendUserPosition();
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_FALSE(g_rtLinkUp);
+    EXPECT_FALSE(g_rtClientConnected);
+    EXPECT_EQ(losses, 1);
+    EXPECT_NE(logText().find("RealTraffic gone? Wait for RealTraffic to re-connect ..."), std::string::npos);
+
+    // Calls while RealTraffic is away return at once.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) gf_sendUserPosition();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+    EXPECT_EQ(losses, 1);
+
+    Client back;
+    ASSERT_TRUE(back.connect(gf_realTrafficServerPort()));
+    for (int i = 0; i < 200 && !g_rtLinkUp; ++i) {
+        gf_sendUserPosition();
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_TRUE(g_rtLinkUp);
+    EXPECT_NE(logText().find("RealTraffic re-connected"), std::string::npos);
+    gf_sendUserPosition();
+    EXPECT_EQ(back.readMessage().rfind("Qs121=", 0), 0u);  // no version request
+    EXPECT_EQ(losses, 1);
+}
+
+// While a stop is under way a lost link is not taken back.
+TEST_F(RealTrafficLinkTest, NoReconnectionDuringAStop) {
+    Client client;
+    handshake(client, {R"({"version":"10.0.216"})"});
+    client.close();
+    for (int i = 0; i < 100 && g_rtLinkUp; ++i) {
+        gf_sendUserPosition();
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    g_exitReason = static_cast<int>(ExitReason::USER_CLOSED_SIM);
+    Client back;
+    ASSERT_TRUE(back.connect(gf_realTrafficServerPort()));
+    std::this_thread::sleep_for(milliseconds(100));
+    gf_sendUserPosition();
+    EXPECT_FALSE(g_rtClientConnected);
+}
+
+}  // namespace
+}  // namespace skt
