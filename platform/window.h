@@ -90,6 +90,10 @@ bool createMainWindow(const std::u16string& className, int x, int y, int width, 
 // The window's outer rectangle on the screen (GetWindowRect); false when none.
 bool mainWindowRect(Rect& rect);
 
+// Keeps the main window above all others or takes it off that layer
+// (SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST), without moving or sizing it.
+void setMainWindowTopmost(bool topmost);
+
 // The private messages; posted from any thread to the main window.
 enum class AppMessage : int { startService = 1, finalExit = 2 };  // WM_APP + n
 bool postAppMessage(AppMessage message);
@@ -129,6 +133,8 @@ int paintCount();
 void moveHeadlessWindow(int x, int y);
 // The user's close button: queues WM_CLOSE.
 void postClose();
+// The last layer setMainWindowTopmost asked for (false at the start).
+bool headlessTopmost();
 #endif
 
 }  // namespace skt::platform

@@ -2,6 +2,7 @@
 
 #include "common/geodesy.h"
 #include "common/report.h"
+#include "shell/control_commands.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -111,6 +112,9 @@ void ProgramServices::gf_logNoMatchFound() { ::skt::gf_logNoMatchFound(); }
 void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
+
+// ---- Window --------------------------------------------------------------------
+void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {

@@ -38,6 +38,9 @@ public:
     void gf_logNoMatchFound() override;
     void clearNoMatchFound() override;
     void gf_removeFlightPlanFolder() override;
+
+    // Window.
+    void resetControlFlags() override;
 };
 
 // Installs ProgramServices as the run services and the user aircraft of the

@@ -136,6 +136,11 @@ bool mainWindowRect(Rect& rect) {
     return true;
 }
 
+std::atomic<bool> g_headlessTopmost{false};
+
+void setMainWindowTopmost(bool topmost) { g_headlessTopmost = topmost; }
+bool headlessTopmost() { return g_headlessTopmost.load(); }
+
 bool postAppMessage(AppMessage message) {
     if (!g_headlessOpen.load()) return false;
     lf_post(static_cast<int>(message));

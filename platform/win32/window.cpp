@@ -225,6 +225,12 @@ bool mainWindowRect(Rect& rect) {
     return true;
 }
 
+void setMainWindowTopmost(bool topmost) {
+    const HWND window = g_mainWindowHandle.load();
+    if (window == nullptr) return;
+    ::SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 bool postAppMessage(AppMessage message) {
     const HWND window = g_mainWindowHandle.load();
     if (window == nullptr) return false;

@@ -88,12 +88,13 @@ checks = [
     ((642, 200), BLACK, "vertical rule"),
     ((10, 392), WHITE, "separator above the parking band"),
     ((300, 420), BLACK, "parking band, empty"),
-    ((800, 468), LIME, "message band"),
+    # The message line, or the error line of a start-up that finds no simulator.
+    ((800, 468), (LIME, RED), "message band"),
 ]
 bad = 0
 for (x, y), want, what in checks:
     got = at(ox + x, oy + y)
-    if got != want:
+    if got not in (want if isinstance(want[0], tuple) else (want,)):
         print(f"{what}: pixel ({x}, {y}) is {got}, expected {want}")
         bad += 1
 print(f"client origin on the screen: {origin}; {len(checks) - bad} of {len(checks)} pixels as laid out")
