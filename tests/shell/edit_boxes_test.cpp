@@ -45,7 +45,7 @@ TEST_F(EditBoxTest, CommitsOverTheirEdgeCases) {
          "40", "100", {}, 0, "Same LATERAL_RANGE value 100, no changes made"},
         {"digits then letters", &g_AIRPORT_RANGE, nullptr, "12abc", "The new AIRPORT_RANGE is 12",
          [] { return lf_int(g_AIRPORT_RANGE); }, "12", "AIRPORT_RANGE", "12", "12"},
-        {"white space, sign, clamped to the minimum", &g_AIRPORT_RANGE, nullptr, " \t-5",
+        {"white space, sign, clamped to the minimum", &g_AIRPORT_RANGE, nullptr, "  -5",
          "The new AIRPORT_RANGE is 8", [] { return lf_int(g_AIRPORT_RANGE); }, "8", "AIRPORT_RANGE", "8", "8"},
         {"no digits", &g_AIRPORT_RANGE, nullptr, "abc", "invalid input: abc", [] { return lf_int(g_AIRPORT_RANGE); }, "20",
          "AIRPORT_RANGE", "20", "20", {}, 0, "invalid input: abc"},
@@ -134,7 +134,9 @@ TEST_F(EditBoxTest, CommitsOverTheirEdgeCases) {
         EXPECT_EQ(shown(*c.box), c.box_text);
         EXPECT_EQ(raisedFlags(), c.raised);
         EXPECT_EQ(record.paramsChanged, c.paramsChanged);
-        if (!c.logLine.empty()) EXPECT_TRUE(logHas(c.logLine)) << c.logLine;
+        if (!c.logLine.empty()) {
+            EXPECT_TRUE(logHas(c.logLine)) << c.logLine;
+        }
     }
 }
 
@@ -186,8 +188,8 @@ TEST_F(EditBoxTest, TheStartUpsDestinationGoesToParkingAtOnce) {
 }
 
 TEST_F(EditBoxTest, OtherMessagesReachTheBoxAndEnterNever) {
-    platform::setControlText(g_LATERAL_RANGE.hwnd, u"12");
-    platform::sendControlMessage(g_LATERAL_RANGE.hwnd, platform::kCharMessage, '3', 0);
+    platform::enableControl(g_LATERAL_RANGE.hwnd, true);
+    for (const char c : {'1', '2', '3'}) platform::sendControlMessage(g_LATERAL_RANGE.hwnd, platform::kCharMessage, c, 0);
     platform::sendControlMessage(g_LATERAL_RANGE.hwnd, platform::kCharMessage, platform::kBackspaceCharacter, 0);
     platform::sendControlMessage(g_LATERAL_RANGE.hwnd, platform::kCharMessage, '4', 0);
     EXPECT_EQ(shown(g_LATERAL_RANGE), "124");

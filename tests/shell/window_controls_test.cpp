@@ -66,7 +66,6 @@ TEST_F(WindowControlsTest, CheckBoxesToggleSaveAndNote) {
     struct Case {
         CheckBoxParameter* box;
         std::string message;  // after the click from the default value ("before": left alone)
-        bool logged = false;
     };
     const Case cases[] = {
         {&g_LOG, "before"},  // the toggle only
@@ -98,9 +97,12 @@ TEST_F(WindowControlsTest, CheckBoxesToggleSaveAndNote) {
         click(*c.box);
         EXPECT_EQ(saved(c.box->name), was ? "true" : "false");
     }
+#if !defined(_WIN32)
     EXPECT_FALSE(platform::headlessTopmost());
     click(g_ALWAYS_ON_TOP);
     EXPECT_TRUE(platform::headlessTopmost());
+    click(g_ALWAYS_ON_TOP);
+#endif
     click(g_COLLISION_LIVE_PARKED_GND);  // now on
     click(g_COLLISION_LIVE_PARKED_GND);
     EXPECT_EQ(message(), "Be aware, no collision avoidance with live aircraft vs parked static on the ground");
