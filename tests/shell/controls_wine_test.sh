@@ -17,6 +17,8 @@ source "$4"
 export WINEPREFIX="$work/controls-prefix"
 run="$work/controls-run"
 rm -rf "$run"
+# Every run starts from the defaults: no parameters.xml from an earlier run.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Skytender
 mkdir -p "$run/docs" "$run/sim/Packages/Community"
 cd "$run" || exit 1
 rm -f "$work"/controls-*.png
@@ -59,6 +61,9 @@ def load(name):
     fields, pos = [], 0
     while len(fields) < 4:
         while data[pos:pos+1].isspace(): pos += 1
+        if data[pos:pos+1] == b'#':
+            while data[pos:pos+1] != b'\n': pos += 1
+            continue
         start = pos
         while not data[pos:pos+1].isspace(): pos += 1
         fields.append(data[start:pos])

@@ -100,7 +100,8 @@ int wmain(int argc, wchar_t** argv) {
             ::GetGUIThreadInfo(::GetWindowThreadProcessId(control, nullptr), &info);
             if (info.hwndFocus != control) return lf_fail(L"the box did not take the focus", id);
         }
-        const int length = ::GetWindowTextLengthW(control);
+        // Another process's control answers its text only to the messages.
+        const auto length = static_cast<int>(::SendMessageW(control, WM_GETTEXTLENGTH, 0, 0));
         lf_press(VK_END);
         for (int i = 0; i < length + 2; ++i) lf_press(VK_BACK);
         for (const wchar_t* c = argv[3]; *c; ++c) {
@@ -113,7 +114,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"text") {
         wchar_t buffer[2048] = {};
-        ::GetWindowTextW(control, buffer, 2048);
+        ::SendMessageW(control, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer));
         char utf8[8192] = {};
         ::WideCharToMultiByte(CP_UTF8, 0, buffer, -1, utf8, sizeof(utf8), nullptr, nullptr);
         std::printf("%s\n", utf8);
