@@ -170,9 +170,10 @@ TEST_F(EditBoxTest, NewValuesReachTheirUsers) {
     EXPECT_FALSE(g_enforceMaxLiveRequested || g_destinationRequested);
 
     // A destination emptied before the service thread took it is withdrawn.
-    type(g_DESTINATION, "EDDF");
-    g_DESTINATION.set("LOWW");
+    g_DESTINATION.set(std::string());
+    type(g_DESTINATION, "eddf");
     type(g_DESTINATION, "");
+    EXPECT_TRUE(g_destinationRequested);
     lf_everySecond();
     EXPECT_EQ(record.destinations.size(), 1u);
     EXPECT_TRUE(platform::isControlEnabled(g_Re_read.hwnd));
