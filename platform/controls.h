@@ -48,6 +48,29 @@ bool isControlEnabled(ControlHandle control);
 std::u16string controlText(ControlHandle control, int maxCount);
 WindowProcedure controlProcedure(ControlHandle control);
 
+// ---- The program's own procedures for subclassed controls ------------------------
+// A procedure as the portable side writes it: the message exactly as the
+// control received it. What it does not handle it passes on to the procedure
+// it replaced, with callWindowProcedure. It must not throw.
+using ControlProcedure = std::intptr_t (*)(ControlHandle control, std::uint32_t message, std::uintptr_t wParam,
+                                           std::intptr_t lParam);
+inline constexpr std::uint32_t kCharMessage = 0x0102;  // WM_CHAR; wParam is the character code
+inline constexpr std::uintptr_t kEnterCharacter = 13;
+inline constexpr std::uintptr_t kBackspaceCharacter = 8;
+
+// The window procedure to subclass a control with (subclassControl) that runs
+// the portable procedure: one of its own for each procedure (on Win32 a fixed
+// pool of 32; 0 when the pool is used up).
+WindowProcedure windowProcedureFor(ControlProcedure procedure);
+// CallWindowProcW of a procedure a subclassing replaced. Natively the first
+// procedure of an edit box is the recorder's own: it types a character of a
+// WM_CHAR into the text (a backspace removes the last one) and answers 0.
+std::intptr_t callWindowProcedure(WindowProcedure procedure, ControlHandle control, std::uint32_t message,
+                                  std::uintptr_t wParam, std::intptr_t lParam);
+// SendMessageW to the control's current procedure, on the owning thread.
+std::intptr_t sendControlMessage(ControlHandle control, std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam);
+
 // Applies the queued changes of the calling thread's controls now (tests). On
 // Win32 it serves the posted messages of the thread's queue window, which the
 // window's message loop otherwise does by itself.

@@ -9,6 +9,8 @@
 #include "platform/controls.h"
 #include "platform/timer.h"
 #include "settings/settings.h"
+#include "shell/control_links.h"
+#include "shell/edit_boxes.h"
 #include "shell/run_services.h"
 
 #include <chrono>
@@ -26,6 +28,9 @@ constinit std::atomic<bool> g_lookupRequested{false};
 constinit std::atomic<bool> g_blockRequested{false};
 constinit std::atomic<bool> g_noMatchResetRequested{false};
 constinit std::atomic<bool> g_parkingRenewalRequested{false};
+constinit std::atomic<bool> g_navLightsRequested{false};
+constinit std::atomic<bool> g_enforceMaxLiveRequested{false};
+constinit std::atomic<bool> g_destinationRequested{false};
 constinit std::atomic<bool> g_parkingRenewalPhase{false};
 
 namespace {
@@ -165,6 +170,9 @@ void lf_everySecond() {
         if (!callsign.empty()) services->removePresentLiveAircraft(callsign);
         g_blockRequested = false;
     }
+    if (g_navLightsRequested.exchange(false)) lf_setNavLightsOfParked(g_NAV_LIGHTS_WHILE_PARKED.current);
+    if (g_enforceMaxLiveRequested.exchange(false)) lf_enforceMaxLive();
+    if (g_destinationRequested.exchange(false)) gf_handOverDestination();
 }
 
 void lf_idleCycle() {

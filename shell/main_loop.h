@@ -37,6 +37,11 @@ extern std::atomic<bool> g_lookupRequested;         // callsign lookup
 extern std::atomic<bool> g_blockRequested;          // blocked callsign
 extern std::atomic<bool> g_noMatchResetRequested;   // forget the no-match set
 extern std::atomic<bool> g_parkingRenewalRequested; // start a parking renewal
+// Work on the service thread's aircraft and park airports that a control
+// asks for; served in the next second, taken in one exchange.
+extern std::atomic<bool> g_navLightsRequested;      // NAV_LIGHTS_WHILE_PARKED to the parked
+extern std::atomic<bool> g_enforceMaxLiveRequested; // a new MAX_LIVE
+extern std::atomic<bool> g_destinationRequested;    // a new DESTINATION (shell/edit_boxes.h)
 // false: no renewal under way; true: its first phase ran and the live names
 // are being collected until the second phase, 15 seconds later.
 extern std::atomic<bool> g_parkingRenewalPhase;

@@ -7,6 +7,7 @@
 #include "common/message_lines.h"
 #include "common/report.h"
 #include "platform/instance.h"
+#include "platform/controls.h"
 #include "platform/window.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
@@ -15,6 +16,7 @@
 #include "shell/final_exit.h"
 #include "shell/program_services.h"
 #include "shell/start_up.h"
+#include "shell/window_controls.h"
 
 #include <exception>
 #include <filesystem>
@@ -41,6 +43,7 @@ int gf_runProcess() {
         gf_installStopDoor();
         gf_installProgramServices();
         gf_installUpdateSettings();
+        gf_installWindowControls();
         gf_setServiceBody(lf_startUpSKTD);
         code = lf_runApplication();
     } catch (const std::exception& e) {

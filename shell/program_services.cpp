@@ -6,6 +6,8 @@
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
 #include "common/stop_door.h"
+#include "shell/control_commands.h"
+#include "shell/edit_boxes.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -159,7 +161,7 @@ void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
 
 // ---- Window --------------------------------------------------------------------
-void ProgramServices::resetControlFlags() { g_startingUp = true; }
+void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
@@ -172,6 +174,7 @@ void gf_installProgramServices() {
         if (!airport) return std::nullopt;
         return LatLon{airport->latitude, airport->longitude};
     };
+    startUp.lf_setDestination = lf_setDestination;
     gf_setStartUpHooks(std::move(startUp));
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;

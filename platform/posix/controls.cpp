@@ -132,6 +132,33 @@ std::u16string controlText(ControlHandle control, int maxCount) {
     return text;
 }
 
+WindowProcedure windowProcedureFor(ControlProcedure procedure) {
+    return reinterpret_cast<WindowProcedure>(procedure);
+}
+
+std::intptr_t callWindowProcedure(WindowProcedure procedure, ControlHandle control, std::uint32_t message,
+                                  std::uintptr_t wParam, std::intptr_t lParam) {
+    if (procedure > 1) return reinterpret_cast<ControlProcedure>(procedure)(control, message, wParam, lParam);
+    // The recorder's own edit procedure: typing only.
+    if (message != kCharMessage) return 0;
+    const auto character = static_cast<char16_t>(wParam);
+    lf_change(control, [character](Recorded& r) {
+        if (r.kind != Kind::edit) return;
+        if (character == kBackspaceCharacter) {
+            if (!r.text.empty()) r.text.pop_back();
+        } else if (character >= 32) {
+            r.text.push_back(character);
+        }
+    });
+    return 0;
+}
+
+std::intptr_t sendControlMessage(ControlHandle control, std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam) {
+    const WindowProcedure procedure = controlProcedure(control);  // read under the lock, called outside it
+    return callWindowProcedure(procedure, control, message, wParam, lParam);
+}
+
 void processQueuedControlChanges() {
     std::lock_guard lock(g_mutex);
     const auto self = std::this_thread::get_id();

@@ -95,7 +95,7 @@ checks = [
 bad = 0
 for (x, y), want, what in checks:
     got = at(ox + x, oy + y)
-    if got != want:
+    if got not in (want if isinstance(want[0], tuple) else (want,)):
         print(f"{what}: pixel ({x}, {y}) is {got}, expected {want}")
         bad += 1
 print(f"client origin on the screen: {origin}; {len(checks) - bad} of {len(checks)} pixels as laid out")

@@ -1,0 +1,63 @@
+// The window's hooks into the other subsystems, each neutral until installed.
+#include "shell/control_links.h"
+
+#include "settings/settings.h"
+
+#include <utility>
+
+namespace skt {
+namespace {
+
+ControlLinks g_links;
+
+}  // namespace
+
+void gf_setControlLinks(ControlLinks links) { g_links = std::move(links); }
+
+const ControlLinks& gf_controlLinks() { return g_links; }
+
+void lf_emptyLiveryTables() {
+    if (g_links.emptyLiveryTables) g_links.emptyLiveryTables();
+}
+
+void lf_clearLiveriesProcessed() {
+    if (g_links.clearLiveriesProcessed) g_links.clearLiveriesProcessed();
+}
+
+void lf_resetAirportScanState() {
+    if (g_links.resetAirportScanState) g_links.resetAirportScanState();
+}
+
+std::optional<LatLon> lf_findAirport(const std::string& code) {
+    return g_links.findAirport ? g_links.findAirport(code) : std::nullopt;
+}
+
+int lf_tbloAirportCount() { return g_links.tbloAirportCount ? g_links.tbloAirportCount() : 0; }
+
+std::string lf_tbloName() { return g_links.tbloName ? g_links.tbloName() : std::string(g_tbloName); }
+
+bool lf_parkingFileLoaded() { return g_links.airportFileLoaded ? g_links.airportFileLoaded() : false; }
+
+bool lf_staticParkingBusy() { return g_links.staticParkingBusy ? g_links.staticParkingBusy() : false; }
+
+void lf_raiseParkingParamsChanged() {
+    if (g_links.raiseParkingParamsChanged) g_links.raiseParkingParamsChanged();
+}
+
+void lf_setUserMaxLive(int value) {
+    if (g_links.setUserMaxLive) g_links.setUserMaxLive(value);
+}
+
+void lf_setDestinationParkAirport(const std::string& code, LatLon position) {
+    if (g_links.setDestinationParkAirport) g_links.setDestinationParkAirport(code, position);
+}
+
+void lf_setNavLightsOfParked(bool on) {
+    if (g_links.setNavLightsOfParked) g_links.setNavLightsOfParked(on);
+}
+
+void lf_enforceMaxLive() {
+    if (g_links.enforceMaxLive) g_links.enforceMaxLive();
+}
+
+}  // namespace skt
