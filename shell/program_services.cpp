@@ -3,10 +3,12 @@
 #include "common/geodesy.h"
 #include "common/report.h"
 #include "airportdata/airports_database.h"
+#include "airportdata/park_airport_state.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
 #include "common/stop_door.h"
 #include "shell/control_commands.h"
+#include "shell/control_links.h"
 #include "shell/edit_boxes.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
@@ -176,6 +178,13 @@ void gf_installProgramServices() {
     };
     startUp.lf_setDestination = lf_setDestination;
     gf_setStartUpHooks(std::move(startUp));
+
+    ControlLinks controls = gf_controlLinks();
+    controls.findAirport = startUp.gf_findAirport;
+    controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
+    controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
+    controls.setNavLightsOfParked = gf_setNavLightsOfParked;
+    gf_setControlLinks(std::move(controls));
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;

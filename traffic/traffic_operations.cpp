@@ -29,4 +29,16 @@ void gf_moveRemoveQueueToSimConnect() {
     }
 }
 
+void gf_setNavLightsOfParked(bool on) {
+    const std::int32_t value = on ? 1 : 0;
+    for (const auto& object : g_staticAircraft) {
+        if (object.simState == kPresent) gf_queueNavLights(object.objectId, value);
+    }
+    for (const auto& aircraft : g_liveAircraft) {
+        if (aircraft.simState == kPresent && aircraft.motionPhase == kPhaseParked) {
+            gf_queueNavLights(aircraft.objectId, value);
+        }
+    }
+}
+
 }  // namespace skt

@@ -1,7 +1,8 @@
 #pragma once
 // The traffic operations that the main loop and the exit sequence call on
 // the live aircraft as a whole: removing all or one of them, handing every
-// queued removal to the SimConnect thread at once.
+// queued removal to the SimConnect thread at once, switching the navigation
+// lights of the parked ones.
 #include <string>
 
 namespace skt {
@@ -16,5 +17,8 @@ void gf_removeAllLiveAircraft();
 // Every object id waiting in the removal queue, oldest first, to the
 // SimConnect thread.
 void gf_moveRemoveQueueToSimConnect();
+// NAV_LIGHTS_SET with the value for every static aircraft present and every
+// live aircraft present and parked.
+void gf_setNavLightsOfParked(bool on);
 
 }  // namespace skt

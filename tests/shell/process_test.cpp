@@ -1,7 +1,9 @@
 #include "common/exceptions.h"
+#include "liveries/data_fetchers.h"
 #include "platform/window.h"
 #include "shell/process.h"
 #include "shell/run_services.h"
+#include "support/data_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,12 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ / "local").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        // The aircraft database as the update server would give it.
+        gf_setDataFetchersForTesting({[](const fs::path& target) {
+                                          test::writeBytes(target, test::sectionsXml(test::standardDbase()));
+                                          return true;
+                                      },
+                                      {}});
         std::thread([] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < deadline &&
@@ -96,6 +104,7 @@ TEST_F(ProcessTest, FirstStartWritesTheSettingsAndTheUserCloseEndsWithZero) {
     EXPECT_FALSE(logHas("refused"));
     // The start-up ran its checks up to the installation path.
     EXPECT_TRUE(fs::is_directory(programFolder_ / "airports" / "learned" / "thirdparty"));
+    EXPECT_FALSE(fs::exists(programFolder_ / "input" / "temp2.xml"));  // the database was read
     EXPECT_TRUE(logHas("No UserCfg.opt found?"));
     EXPECT_TRUE(logHas("Error 150: No install path detected"));
     // The closing time line, as "Mon Jan  1 00:00:00 2024".
