@@ -19,10 +19,18 @@ run="$work/controls-run"
 rm -rf "$run"
 # Every run starts from the defaults: no parameters.xml from an earlier run.
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Skytender
-mkdir -p "$run/docs" "$run/sim/Packages/Community"
+mkdir -p "$run/docs" "$run/input" "$run/sim/Packages/Community"
+# The airports database comes with the program.
+printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
+  > "$run/input/airports_msfs.xml"
 cd "$run" || exit 1
 rm -f "$work"/controls-*.png
 skt_start_xvfb
+# The update server gives the first start its aircraft database.
+source "$(dirname "$0")/../../scripts/lib/update-server.sh"
+skt_start_update_server "$work/update-server-controls" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
+trap skt_stop_update_server EXIT
+skt_point_at_update_server "$(skt_wine_appdata)/Skytender/parameters.xml"
 
 fail() {
   echo "FAIL: $*"

@@ -17,9 +17,16 @@ export WINEPREFIX="$work/wine-prefix-service"
 run="$work/service-run"
 rm -rf "$run"
 mkdir -p "$run/docs" "$run/input" "$run/output"
+# The airports database comes with the program.
+printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
+  > "$run/input/airports_msfs.xml"
 printf '<liveries/>\n' > "$run/output/LiveriesScanned.xml"
 cd "$run" || exit 1
 skt_start_xvfb
+# The update server gives the first start its aircraft database.
+source "$(dirname "$0")/../../scripts/lib/update-server.sh"
+skt_start_update_server "$work/update-server-service" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
+trap skt_stop_update_server EXIT
 
 program=
 peer=
@@ -51,6 +58,7 @@ cat > "$appdata/Skytender/parameters.xml" <<XML
 	<parameter name="SCAN_AIRPORTS" value="false" />
 </parameters>
 XML
+skt_point_at_update_server "$appdata/Skytender/parameters.xml"
 # The simulator: a flight at a known position, seconds from the clock.
 printf 'clock real\nsim 1\nuser position 47.45 8.56\nuser onground 1\nuser zulu 43200 100 2026\n' \
   > SimConnect_scenario.txt

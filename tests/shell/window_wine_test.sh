@@ -19,6 +19,11 @@ mkdir -p "$work/run/docs" "$work/run/input"
 cd "$work/run" || exit 1
 rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
 skt_start_xvfb
+# The update server gives the first start its aircraft database.
+source "$(dirname "$0")/../../scripts/lib/update-server.sh"
+skt_start_update_server "$work/update-server" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
+trap skt_stop_update_server EXIT
+skt_point_at_update_server "$(skt_wine_appdata)/Skytender/parameters.xml"
 
 fail() {
   echo "FAIL: $*"
