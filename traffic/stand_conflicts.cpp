@@ -116,6 +116,13 @@ bool lf_makeWay(int standNumber, const LiveAircraft& a, AircraftObject& s) {
     return lf_makeWay(unknown, a, s);
 }
 
+bool lf_staticsMakeWay(const ParkPosition& stand, const LiveAircraft& a) {
+    for (auto& s : g_staticAircraft) {
+        if (lf_makeWay(stand, a, s)) return true;  // s may be gone: never step on from it
+    }
+    return false;
+}
+
 bool lf_clearArrivalStand(int s, const LiveAircraft& a, LiveAircraft& o) {
     if (&o == &a || o.standNumber != s || o.motionPhase != kPhaseParked || o.simState != kPresent) return false;
     if (g_LOG.current.load()) gf_log("{:8}: {:8} removed, {} wants to park there", lf_standName(s), o.callsign, a.callsign);

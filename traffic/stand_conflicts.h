@@ -30,6 +30,9 @@ bool lf_adjacentStandBlocks(int adjacentStand, const LiveAircraft& aircraft, int
 // pass over the list at the first true.
 bool lf_makeWay(const ParkPosition& stand, const LiveAircraft& aircraft, AircraftObject& staticAircraft);
 bool lf_makeWay(int standNumber, const LiveAircraft& aircraft, AircraftObject& staticAircraft);
+// The pass over the static list with lf_makeWay, stopping at the first that
+// stood at the stand: true when one did.
+bool lf_staticsMakeWay(const ParkPosition& stand, const LiveAircraft& aircraft);
 
 // An arriving aircraft that came to a stop claims a free stand near its
 // newest sample and taxis into it: true when it took one.
