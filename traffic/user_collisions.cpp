@@ -21,6 +21,13 @@ double gf_lateralDistanceFt(double distanceNm, double angle) {
     return distanceNm * std::fabs(std::sin(angle)) * kFeetPerNm;
 }
 
+bool gf_withinNm(LatLon a, LatLon b, double limitNm) {
+    // Slightly below the meridian distance, so rounding never skips a pair within the limit.
+    constexpr double kMeridianNmPerDegree = kDegToRad * kEarthDiameterNm * 0.5 * 0.999;
+    if (std::fabs(a.lat - b.lat) * kMeridianNmPerDegree > limitNm) return false;
+    return gf_distanceNm(a, b) <= limitNm;
+}
+
 UserAircraftData lf_userPositionNow() {
     std::lock_guard lock(g_userDataMutex);
     return g_userPosition;
@@ -43,7 +50,7 @@ void gf_avoidUserCollisionGround() {
     const double userSpan = lf_userHalfSpanNm();
     for (auto& a : g_liveAircraft) {
         if (!a.onGround || a.simState != kPresent) continue;
-        if (gf_distanceNm(user, lf_at(a.simPosition)) <= (userSpan + a.halfSpanNm) * 1.15) {
+        if (gf_withinNm(user, lf_at(a.simPosition), (userSpan + a.halfSpanNm) * 1.15)) {
             gf_removeAircraft(a);
             return;
         }
@@ -54,7 +61,7 @@ void gf_avoidUserCollisionGround() {
     g_lastUserCheckPosition = user;
     for (auto& s : g_staticAircraft) {
         if (s.simState != kPresent) continue;
-        if (gf_distanceNm(user, {s.standLatitude, s.standLongitude}) <= (userSpan + s.halfSpanNm) * 1.1) {
+        if (gf_withinNm(user, {s.standLatitude, s.standLongitude}, (userSpan + s.halfSpanNm) * 1.1)) {
             gf_removeAircraft(s);
             return;
         }
@@ -66,6 +73,7 @@ bool gf_avoidUserCollisionAir(LiveAircraft& a) {
     const UserAircraftData u = lf_userPositionNow();
     const LatLon user{u.latitude, u.longitude};
     const LatLon at = lf_at(a.simPosition);
+    if (!gf_withinNm(user, at, a.onGround ? 1.0 : 4.0)) return false;
     const double d = gf_distanceNm(user, at);
     bool remove = false;
     if (a.onGround) {
@@ -88,7 +96,7 @@ void gf_avoidUserCollisionAirAll() {
 
 bool avoidCollisionWithStatic(const LiveAircraft& l, AircraftObject& s) {
     if (s.simState != kPresent) return false;
-    if (gf_distanceNm(lf_at(l.simPosition), {s.standLatitude, s.standLongitude}) > (l.halfSpanNm + s.halfSpanNm) * 1.1) {
+    if (!gf_withinNm(lf_at(l.simPosition), {s.standLatitude, s.standLongitude}, (l.halfSpanNm + s.halfSpanNm) * 1.1)) {
         return false;
     }
     if (g_LOG.current.load()) {

@@ -17,6 +17,11 @@ extern LatLon g_lastUserCheckPosition;
 // The lateral distance in feet of a point d nm away at that angle off a line.
 double gf_lateralDistanceFt(double distanceNm, double angle);
 
+// gf_distanceNm (a, b) <= limit, with the haversine skipped when the
+// latitudes alone lie farther apart (the great-circle distance is never
+// shorter than the distance along the meridian).
+bool gf_withinNm(LatLon a, LatLon b, double limitNm);
+
 // The traffic tick's copy of the user position, taken under its lock.
 UserAircraftData lf_userPositionNow();
 LatLon lf_userLatLonNow();

@@ -5,10 +5,12 @@
 #include "traffic/replacements.h"
 #include "traffic/user_collisions.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 namespace skt {
@@ -93,6 +95,17 @@ TEST(LateralDistance, IsTheDistanceTimesTheSineInFeet) {
     EXPECT_NEAR(gf_lateralDistanceFt(1.0, std::numbers::pi / 2), 6076.11549, 1e-9);
     EXPECT_NEAR(gf_lateralDistanceFt(2.0, -std::numbers::pi / 6), 6076.11549, 1e-6);
     EXPECT_NEAR(gf_lateralDistanceFt(3.0, std::numbers::pi), 0.0, 1e-9);
+}
+
+TEST(WithinNm, AgreesWithTheDistanceAtTheLimit) {
+    const LatLon base{51.47, -0.45};
+    for (const LatLon other : {LatLon{51.4703, -0.45}, LatLon{51.47, -0.4497}, LatLon{51.4702, -0.4498},
+                               LatLon{-33.9, 151.2}, LatLon{51.47, -0.45}}) {
+        const double d = gf_distanceNm(base, other);
+        for (const double limit : {d, d * (1 - 1e-9), d * (1 + 1e-9), d * 0.5}) {
+            EXPECT_EQ(gf_withinNm(base, other, limit), d <= limit) << other.lat << " " << other.lon << " " << limit;
+        }
+    }
 }
 
 struct GroundCase {
