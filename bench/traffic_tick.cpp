@@ -5,14 +5,26 @@
 // 99th percentile and the largest tick time in microseconds, and the heap
 // allocations per tick (a tick that makes no aircraft and logs nothing
 // should make none).
+//
+// Every 100th tick is the cycle that carries the second tick: it also runs
+// the per-second checks of the main loop (replacement check, the user check
+// on the ground or in the air in turn, live against static) in their worst
+// case, a full scan that removes nothing. Their cost and the whole cycle's
+// are reported apart. Argument 0 lays the statics out on an apron near the
+// user; argument 1 is the worst case: every static and every taxiing
+// aircraft on the user's latitude, so no pair is skipped before the
+// haversine.
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_results.h"
+#include "simlink/user_aircraft.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/incoming_traffic.h"
+#include "traffic/replacements.h"
 #include "traffic/traffic_links.h"
 #include "traffic/traffic_tick.h"
+#include "traffic/user_collisions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +130,54 @@ void lf_queueRangeReply() {
     }
 }
 
+// The per-second work of the traffic side, as the main loop runs it. Every
+// static is compared: the user moves a little each second, the taxiing
+// aircraft count as moved, and a new live id is examined.
+void lf_secondChecks(int second) {
+    {
+        std::lock_guard lock(g_userDataMutex);
+        g_userPosition.latitude = 51.6 + second * 1e-9;
+        g_userPosition.longitude = -0.46;
+        g_userPosition.altitude = 30000.0;  // nobody at its level: nothing removed
+        g_userPosition.altitudeAgl = 30000.0;
+        g_userHalfSpan = 0.0097;
+    }
+    gf_replacementCheck();
+    if (second % 2 == 0) {
+        gf_avoidUserCollisionGround();
+    } else {
+        gf_avoidUserCollisionAirAll();
+    }
+    gf_liveVersusStaticCheck();
+}
+
+// Statics on an apron (or on one latitude line), 18 m half spans everywhere.
+void lf_layOut(bool worst) {
+    for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
+        AircraftObject& st = g_staticAircraft[i];
+        st.halfSpanNm = 0.0097;
+        if (worst) {
+            st.standLatitude = 51.6;
+            st.standLongitude = -0.46 + 0.001 * static_cast<double>(i + 1);
+        } else {
+            st.standLatitude = 51.6 + 0.0002 * static_cast<double>(i % 16);
+            st.standLongitude = -0.46 + 0.0005 * static_cast<double>(i / 16 + 1);
+        }
+    }
+    for (auto& a : g_liveAircraft) a.halfSpanNm = 0.0097;
+}
+
+void lf_prepareSecond(int t, bool worst) {
+    g_newLiveIds.push_back(20000 + (t / 100) % (kAirborne + kTaxiing + kParked));
+    for (auto& a : g_liveAircraft) {
+        a.lastStaticCheckPosition = LatLon{0.0, 0.0};
+        if (worst && a.motionPhase == kPhaseGround) {
+            a.simPosition.latitude = 51.6;
+            a.simPosition.longitude = 3.5;
+        }
+    }
+}
+
 void BM_TrafficTick(benchmark::State& state) {
     constexpr int kTicks = 30000;
     g_LOG.current = false;
@@ -132,12 +192,19 @@ void BM_TrafficTick(benchmark::State& state) {
 
     std::vector<double> micros;
     micros.reserve(kTicks);
+    std::vector<double> secondCycles;
+    std::vector<double> secondChecks;
+    secondCycles.reserve(kTicks / 100 + 1);
+    secondChecks.reserve(kTicks / 100 + 1);
     long allocations = 0;
     std::vector<double> timestamps(kAirborne + kTaxiing + kParked, 1.0e9);
     for (auto _ : state) {
         g_tickCount = 1000000;
         lf_buildSky();
+        lf_layOut(state.range(0) == 1);
         micros.clear();
+        secondCycles.clear();
+        secondChecks.clear();
         allocations = 0;
         int next = 0;
         for (int t = 0; t < kTicks; ++t) {
@@ -159,25 +226,40 @@ void BM_TrafficTick(benchmark::State& state) {
                 gf_queueIncomingRecord(r);
             }
             if (g_tickCount.load() % 20 == 1) lf_queueRangeReply();
+            const bool secondTick = t % 100 == 99;
+            if (secondTick) lf_prepareSecond(t, state.range(0) == 1);
             const long before = g_allocations.load();
             g_counting = true;
             const auto start = std::chrono::steady_clock::now();
             gf_trafficTick();
+            const auto ticked = std::chrono::steady_clock::now();
+            if (secondTick) lf_secondChecks(t / 100);
             const auto end = std::chrono::steady_clock::now();
             g_counting = false;
             allocations += g_allocations.load() - before;
-            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            micros.push_back(std::chrono::duration<double, std::micro>(ticked - start).count());
+            if (secondTick) {
+                secondCycles.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+                secondChecks.push_back(std::chrono::duration<double, std::micro>(end - ticked).count());
+            }
         }
     }
     std::sort(micros.begin(), micros.end());
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["max_us"] = micros.back();
+    std::sort(secondCycles.begin(), secondCycles.end());
+    std::sort(secondChecks.begin(), secondChecks.end());
+    state.counters["second_cycle_p50_us"] = secondCycles[secondCycles.size() / 2];
+    state.counters["second_cycle_p99_us"] = secondCycles[secondCycles.size() * 99 / 100];
+    state.counters["second_cycle_max_us"] = secondCycles.back();
+    state.counters["second_checks_p50_us"] = secondChecks[secondChecks.size() / 2];
+    state.counters["second_checks_max_us"] = secondChecks.back();
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
     gf_resetTraffic();
     gf_setTrafficLinks({});
 }
-BENCHMARK(BM_TrafficTick)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrafficTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "traffic/traffic_operations.h"
 #include "traffic/traffic_tick.h"
 #include "traffic/udp_readers.h"
+#include "traffic/replacements.h"
+#include "traffic/user_collisions.h"
 
 #include <condition_variable>
 #include <memory>
@@ -138,6 +140,14 @@ void ProgramServices::gf_setAcceptTraffic(bool accept) { ::skt::gf_setAcceptTraf
 
 bool ProgramServices::staticAndLiveAircraft() { return gf_staticAndLiveAircraft(); }
 
+void ProgramServices::replacementCheck() { gf_replacementCheck(); }
+
+void ProgramServices::gf_avoidUserCollisionGround() { ::skt::gf_avoidUserCollisionGround(); }
+
+void ProgramServices::avoidUserCollisionAir() { gf_avoidUserCollisionAirAll(); }
+
+void ProgramServices::liveVersusStaticCheck() { gf_liveVersusStaticCheck(); }
+
 void ProgramServices::removePresentLiveAircraft(const std::string& callsign) {
     gf_removePresentLiveAircraft(callsign);
 }
@@ -189,6 +199,7 @@ void gf_installProgramServices() {
     links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;
     links.halfWingSpanNm = gf_halfWingSpanNm;
+    links.maxHalfSpan = [] { return g_maxHalfSpan; };
     links.isKnownModel = gf_isKnownModel;
     links.modelOfRegistration = gf_modelOfRegistration;
     links.registrationCandidates = gf_registrationCandidates;

@@ -44,6 +44,10 @@ public:
     void gf_processSimEvents() override;
     void gf_setAcceptTraffic(bool accept) override;
     bool staticAndLiveAircraft() override;
+    void replacementCheck() override;
+    void gf_avoidUserCollisionGround() override;
+    void avoidUserCollisionAir() override;
+    void liveVersusStaticCheck() override;
     void removePresentLiveAircraft(const std::string& callsign) override;
     void removeAllLiveAircraft() override;
     void moveRemoveQueueToSimConnect() override;

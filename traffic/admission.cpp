@@ -96,7 +96,7 @@ bool lf_placeAtStand(LiveAircraft& a) {
         return false;
     }
     bool mayTake = true;
-    for (const auto& other : g_liveAircraft) {
+    for (auto& other : g_liveAircraft) {
         if (&other != &a && lf_resolveStandOccupant(stand->number, a.callsign, mayTake, other)) break;
     }
     if (mayTake) {

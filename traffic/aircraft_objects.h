@@ -138,6 +138,10 @@ struct MotionState {
     }
 };
 
+struct LiveAircraft;
+// An arrival that leaves its claimed stand without parking gives it back.
+void lf_endArrivalClaim(LiveAircraft& aircraft);
+
 struct LiveAircraft : AircraftObject, MotionState {
     AiPosition simPosition{};   // the block sent with DEF_AI_POSITION
     SampleQueue samples;        // oldest first
@@ -147,9 +151,11 @@ struct LiveAircraft : AircraftObject, MotionState {
     LiveAircraft() = default;
     LiveAircraft(const PositionSample& sample, FlightData&& data, double timestamp);
 
-    // Sets the phase, keeping the old one in previousMotionPhase when it changes.
+    // Sets the phase, keeping the old one in previousMotionPhase when it
+    // changes. An arrival going back to taxiing gives its claimed stand back.
     void setPhase(int phase) {
         if (motionPhase != phase) {
+            if (motionPhase == kPhaseArriving && phase == kPhaseGround) lf_endArrivalClaim(*this);
             previousMotionPhase = motionPhase;
             motionPhase = phase;
         }

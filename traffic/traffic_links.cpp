@@ -47,6 +47,12 @@ void lf_matchLiveAircraft(LiveAircraft& aircraft) {
     if (g_links.matchLiveAircraft) g_links.matchLiveAircraft(aircraft);
 }
 
+double lf_maxHalfSpan() { return g_links.maxHalfSpan ? g_links.maxHalfSpan() : 0.0; }
+
+void lf_searchCoupledCallsigns(WeekSlot slot, LiveAircraft& aircraft) {
+    if (g_links.searchCoupledCallsigns) g_links.searchCoupledCallsigns(slot, aircraft);
+}
+
 std::string lf_reservedStand() { return g_links.reservedStand ? g_links.reservedStand() : std::string(); }
 
 std::string lf_nearestStandName(LatLon position) {

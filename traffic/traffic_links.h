@@ -42,6 +42,8 @@ struct UserAircraftFix {
 struct TrafficLinks {
     std::function<int(std::string_view model)> modelCategory;      // 0..5
     std::function<double(std::string_view model)> halfWingSpanNm;
+    // The largest half wing span of the database (nm), 0 until it is read.
+    std::function<double()> maxHalfSpan;
     // The current park airport, none when there is none.
     std::function<std::optional<ParkAirportFix>()> parkAirport;
     // The park airport's file is loaded.
@@ -71,6 +73,9 @@ struct TrafficLinks {
     std::function<bool()> staticCandidatesWaiting;
     std::function<void()> placeNextStatic;
     std::function<void(int standNumber)> dropStaticCandidatesAt;
+    // Fills the aircraft's two coupled callsigns from the stand schedule
+    // entry of its callsign around that time, when there is one.
+    std::function<void(WeekSlot slot, LiveAircraft& aircraft)> searchCoupledCallsigns;
     // Parking's part of the container reservation and of the restart reset.
     std::function<void()> reserveParking;
     std::function<void()> resetParking;
@@ -85,6 +90,7 @@ const TrafficLinks& gf_trafficLinks();
 
 int lf_modelCategory(std::string_view model);
 double lf_halfWingSpanNm(std::string_view model);
+double lf_maxHalfSpan();
 std::optional<ParkAirportFix> lf_parkAirport();
 bool lf_airportFileLoaded();
 std::optional<LatLon> lf_nearestParkAirport();
@@ -104,6 +110,7 @@ void lf_recordSoftLearnSlot(int id, int halfHour);
 bool lf_staticCandidatesWaiting();
 void lf_placeNextStatic();
 void lf_dropStaticCandidatesAt(int standNumber);
+void lf_searchCoupledCallsigns(WeekSlot slot, LiveAircraft& aircraft);
 void lf_reserveParking();
 void lf_resetParking();
 void lf_sendUserPosition();

@@ -20,6 +20,7 @@
 #include "traffic/sim_events.h"
 #include "traffic/traffic_links.h"
 #include "traffic/udp_readers.h"
+#include "traffic/user_collisions.h"
 
 #include <fmt/format.h>
 
@@ -131,6 +132,7 @@ CreateRequest lf_liveCreateRequest(const LiveAircraft& a) {
 void gf_trafficTick() {
     const std::int64_t t = g_tickCount.load();
     gf_processSimEvents();
+    lf_serveMaxLiveRequest();
     lf_stepAllAircraft();
     if (t % 10 == 0) {
         lf_sendOneRemoval();
@@ -374,6 +376,7 @@ void gf_resetTraffic() {
     }
     g_pendingLights.clear();
     g_ghostCallsigns.clear();
+    g_lastUserCheckPosition = LatLon{0.0, 0.0};
     g_liveryCache.clear();
     g_pendingCreateIds.clear();
     g_removeQueue.clear();

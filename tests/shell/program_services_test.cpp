@@ -6,6 +6,7 @@
 #include "traffic/injection_radius.h"
 #include "simlink/command_queues.h"
 #include "traffic/aircraft_objects.h"
+#include "liveries/aircraft_database.h"
 #include "traffic/traffic_links.h"
 #include "traffic/traffic_tick.h"
 
@@ -104,6 +105,66 @@ TEST(ProgramServicesTest, TrafficOperationsReachTheLiveAircraft) {
     EXPECT_TRUE(g_removeQueue.empty());
     services.gf_resetTraffic();
     EXPECT_TRUE(g_liveAircraft.empty());
+    gf_resetCommandQueues();
+    gf_setTrafficLinks({});
+    gf_setRunServices(nullptr);
+}
+
+// The per-second checks reach the lists; a user span not known yet is the
+// database's largest.
+TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
+    ProgramServices services;
+    gf_installProgramServices();
+    gf_initTrafficContainers();
+    gf_resetTraffic();
+    gf_resetCommandQueues();
+    const double savedMax = g_maxHalfSpan;
+    g_maxHalfSpan = 0.02;
+    {
+        std::lock_guard lock(g_userDataMutex);
+        g_userPosition = UserAircraftData{};
+        g_userPosition.latitude = 51.0;
+        g_userPosition.longitude = 1.0;
+        g_userPosition.altitude = 3000.0;
+        g_userPosition.altitudeAgl = 3000.0;
+        g_userHalfSpan.reset();
+    }
+    auto add = [](int id, double lat, bool onGround) -> LiveAircraft& {
+        FlightData data;
+        data.id = id;
+        data.callsign = "L" + std::to_string(id);
+        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
+        gf_setSimState(a, kPresent);
+        gf_setObjectId(a, static_cast<std::uint32_t>(id));
+        a.simPosition.latitude = lat;
+        a.simPosition.longitude = 1.0;
+        a.simPosition.altitude = 3000.0;
+        a.onGround = onGround;
+        a.motionPhase = onGround ? kPhaseGround : kPhaseAirborne;
+        return a;
+    };
+    LiveAircraft& ground = add(10001, 51.0003, true);  // 0.018 nm: inside (0.02 + 0) x 1.15
+    LiveAircraft& air = add(10002, 51.03, false);
+    services.gf_avoidUserCollisionGround();
+    EXPECT_EQ(ground.simState, kRemoving);
+    services.avoidUserCollisionAir();
+    EXPECT_EQ(air.simState, kRemoving);
+    LiveAircraft& taxiing = add(10003, 52.0, true);
+    FlightData data;
+    data.id = 1;
+    data.callsign = "S1*";
+    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
+    s.simState = kPresent;
+    s.objectId = 9001;
+    g_staticAircraft.push_back(std::move(s));
+    services.liveVersusStaticCheck();
+    EXPECT_EQ(g_staticAircraft[0].simState, kRemoving);
+    g_newLiveIds = {taxiing.id};
+    services.replacementCheck();
+    EXPECT_TRUE(g_newLiveIds.empty());
+    EXPECT_TRUE(taxiing.coupledSearched);
+    g_maxHalfSpan = savedMax;
+    services.gf_resetTraffic();
     gf_resetCommandQueues();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);

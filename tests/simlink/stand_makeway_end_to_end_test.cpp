@@ -1,0 +1,135 @@
+// Static parked aircraft make way for a live aircraft that takes their stand,
+// through the SimConnect stand-in: a present one is removed from the
+// simulator, one still queued for creation is never created.
+#include "airportdata/park_position.h"
+#include "common/log.h"
+#include "common/message_lines.h"
+#include "common/stop_door.h"
+#include "settings/settings.h"
+#include "simlink/command_queues.h"
+#include "simlink/sim_connection.h"
+#include "simlink/sim_results.h"
+#include "support/temp_folder.h"
+#include "tests/simlink/standin_driver.h"
+#include "traffic/aircraft_objects.h"
+#include "traffic/callsign_report.h"
+#include "traffic/flight_plans.h"
+#include "traffic/stand_conflicts.h"
+#include "traffic/traffic_links.h"
+#include "traffic/traffic_tick.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace skt {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StandMakeWayEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lf_openLogFile(folder_.path() / "Log.txt");
+        gf_resetWindowLines();
+        gf_resetSimConnectLink();
+        g_simConnectFailed = false;
+        g_stopRequested = false;
+        g_MSFS_2020.current = false;
+        g_deadDispatchLimit = 10000;
+        g_LOG.current = true;
+        g_callsignReportPath = folder_.path() / "Callsign2ObjectId.txt";
+        g_flightPlanFolder = folder_.path() / "orig_dest";
+        gf_setTrafficLinks({});
+        gf_initTrafficContainers();
+        gf_resetTraffic();
+        g_stands.assign(2, ParkPosition{});
+        for (int i = 0; i < 2; ++i) {
+            ParkPosition& p = g_stands[static_cast<std::size_t>(i)];
+            p.number = i + 1;
+            p.id = i == 0 ? "B5" : "B6";
+            p.latitude = 51.4700;
+            p.longitude = -0.4600 + 0.001 * i;
+            p.heading = 1.0;
+        }
+        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
+        test::gf_markStandinTrace();
+        gf_reserveSimConnectQueues();
+        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
+        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+    }
+    void TearDown() override {
+        if (client_.joinable()) {
+            client_.request_stop();
+            client_.join();
+        }
+        gf_resetTraffic();
+        gf_resetSimConnectLink();
+        g_stands.clear();
+        g_flightPlanFolder.clear();
+        lf_closeLogFile();
+    }
+    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            gf_trafficTick();
+            if (condition()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    // A static aircraft at the stand, queued for creation.
+    static void queueStatic(int id, const std::string& tail, int standNumber) {
+        const ParkPosition& p = g_stands[static_cast<std::size_t>(standNumber - 1)];
+        FlightData data;
+        data.id = id;
+        data.callsign = tail;
+        data.model = "A320";
+        AircraftObject s = initStaticAircraft(std::move(data), standNumber, p.latitude, p.longitude, p.heading, false);
+        gf_setSimState(s, kCreating);
+        g_staticAircraft.push_back(std::move(s));
+        CreateRequest request;
+        request.initPosition = {p.latitude, p.longitude, 80.0, 0.0, 0.0, 57.3, 1, 0};
+        request.tailNumber = tail;
+        request.liveryTitle = "Stand-in Airliner";
+        request.requestId = id;
+        g_staticCreateQueue.push_back(std::move(request));
+    }
+    static bool traced(std::string_view call, std::string_view text) {
+        for (const auto& line : test::gf_standinTrace()) {
+            if (line.rfind(call, 0) == 0 && line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    test::TempFolder folder_;
+    std::jthread client_;
+};
+
+TEST_F(StandMakeWayEndToEnd, APresentStaticIsRemovedAndAQueuedOneNeverCreated) {
+    queueStatic(1, "PARKED1", 1);
+    ASSERT_TRUE(tickUntil([] { return gf_staticById(1) != nullptr && gf_staticById(1)->simState == kPresent; }, 60s));
+    const std::uint32_t objectId = gf_staticById(1)->objectId;
+    ASSERT_GT(objectId, 2u);
+    queueStatic(2, "QUEUED2", 2);
+
+    LiveAircraft first;
+    first.callsign = "BAW12";
+    first.registration = "G-EUYA";
+    LiveAircraft second;
+    second.callsign = "DLH4";
+    ASSERT_TRUE(lf_staticsMakeWay(g_stands[0], first));
+    ASSERT_TRUE(lf_staticsMakeWay(g_stands[1], second));
+    EXPECT_EQ(gf_staticById(2), nullptr) << "withdrawn";
+
+    ASSERT_TRUE(tickUntil([] { return gf_staticById(1) == nullptr; }, 30s)) << "the simulator removed it";
+    tickUntil([] { return false; }, 1s);  // a second more: no creation of the withdrawn one
+    EXPECT_TRUE(traced("AIRemoveObject", std::to_string(objectId)));
+    EXPECT_FALSE(traced("AICreate", "QUEUED2"));
+    EXPECT_TRUE(traced("AICreate", "PARKED1"));
+}
+
+}  // namespace
+}  // namespace skt
