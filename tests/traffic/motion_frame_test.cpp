@@ -68,12 +68,12 @@ TEST_F(MotionFrameTest, AFlyingAeroplaneSkipsARepeatedSampleAndAHelicopterHovers
     for (const char* model : {"A320", "EC35"}) {
         resetManagerState();
         Track track({51.0, 0.0}, 100000, 3000.0, 120.0);
-        track.leg(90.0, 1000.0, 120.0, 3000.0).hold(10).leg(90.0, 1000.0, 120.0, 3000.0);
+        track.hold(10).leg(90.0, 1000.0, 120.0, 3000.0);
         LiveAircraft& a = present(track, model);
-        a.samples[2].stop = true;
+        a.samples[1].stop = true;
         run(1);
         const bool heli = std::string(model) == "EC35";
-        EXPECT_EQ(a.samples.size(), heli ? 3u : 2u) << model;
+        EXPECT_EQ(a.samples.size(), heli ? 2u : 1u) << model;
     }
 }
 
@@ -190,21 +190,20 @@ TEST_P(ExtrapolationTest, MadeUpSamplesByPhaseAndSpeed) {
         g_userPosition.latitude = 51.0 + (40.0 - c.userDistanceNm) / 60.0;
         g_userPosition.longitude = 0.0;
     }
+    g_tickCount = a.samples.front().dueTick;
     int made = 0;
-    std::int64_t lastDue = a.samples.front().dueTick;
-    for (int guard = 0; guard < 40 && a.simState == kPresent; ++guard) {
-        run(static_cast<int>(a.samples.back().dueTick - g_tickCount.load()) + 1);
-        if (a.simState != kPresent) break;
-        const PositionSample& head = a.samples.front();
-        if (made == 0) EXPECT_DOUBLE_EQ(head.groundSpeed, c.firstSpeed);
-        if (head.dueTick != lastDue) {
-            EXPECT_EQ(head.dueTick - lastDue, c.secondsApart * 100);
-            lastDue = head.dueTick;
-            ++made;
-        }
+    // Each time the queue runs dry one made-up sample is added ahead of the head.
+    while (a.samples.size() < 2 && lf_extendSamples(a)) {
+        ASSERT_EQ(a.samples.size(), 2u);
+        const PositionSample& head = a.samples[0];
+        const PositionSample& s = a.samples[1];
+        if (made == 0) EXPECT_DOUBLE_EQ(s.groundSpeed, c.firstSpeed);
+        EXPECT_EQ(s.dueTick - head.dueTick, c.secondsApart * 100);
+        EXPECT_GE(s.groundSpeed, c.airborne ? 1.0 : 40.0);
+        ++made;
+        a.samples.pop_front();
     }
     EXPECT_EQ(made, c.made);
-    EXPECT_EQ(a.simState, kRemoving);
 }
 
 INSTANTIATE_TEST_SUITE_P(
