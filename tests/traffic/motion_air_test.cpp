@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Qnh, DescentRateTest,
                          ::testing::Values(DescentCase{"HighQnh", 1023, 500.0, -660.0},
                                            DescentCase{"StandardAtMostMinus601", 1013, 500.0, -601.0},
                                            DescentCase{"LowAboveGround", 1023, 80.0, -600.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<DescentCase>);
 
 TEST_F(MotionAirTest, LastAirborneLegWithLowQnhDescendsToTheFieldElevation) {
     g_park.fix = ParkAirportFix{{51.0, 0.05}, 120.0, "EGXX", ""};

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, StandDistanceTest,
                          ::testing::Values(StandDistanceCase{"InsideIsDropped", 50.0, false, false},
                                            StandDistanceCase{"At150mDeparts", 150.0, true, false},
                                            StandDistanceCase{"At250mIsRemoved", 250.0, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<StandDistanceCase>);
 
 TEST_F(MotionFilterTest, ArrivingAircraftWhoseSampleLiesBeyondTheStandTaxisOn) {
     LiveAircraft& a = parked("A320", 0.0097);
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Categories, TowedTest,
                                            TowedCase{"LargeAfter30Minutes", "A320", 30, false},
                                            TowedCase{"HeavyAfter50Minutes", "B744", 50, true},
                                            TowedCase{"LightNever", "C172", 5, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<TowedCase>);
 
 struct StopCase {
     const char* name;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, SmallStopTest,
                          ::testing::Values(StopCase{"TenSeconds", 10, 30.0, true},
                                            StopCase{"FortySecondsThirtyMetresOn", 40, 30.0, false},
                                            StopCase{"FortySecondsFifteenMetresOn", 40, 15.0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<StopCase>);
 
 TEST_F(MotionFilterTest, CheckstopsOutsideTheQueueLogsAndKeepsIt) {
     Track track({51.0, 0.0}, 100000);

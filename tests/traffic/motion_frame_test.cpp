@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetimeCase{"ExtrapolatingIsNotLimited", 2000.0, 2, 1500},
                       RetimeCase{"NaNKeepsTheOwnDueTick", kNaN, 0, 0},
                       RetimeCase{"InfinityIsTheLateWindow", kInf, 0, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName<RetimeCase>);
 
 TEST_F(MotionFrameTest, EachSampleIsReachedOnItsRetimedDueTick) {
     Track track({51.0, 0.0}, 100000, 5000.0, 240.0);
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Minutes, HoldingTest,
     ::testing::Values(HoldCase{"TwentyMinutesFiftyNine", (20 * 60 + 59) * 100, true},
                       HoldCase{"TwentyOneMinutes", 21 * 60 * 100, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName<HoldCase>);
 
 TEST_F(MotionFrameTest, HoldingThresholdAndAMovingNeighbourEndTheHold) {
     Track track({51.0, 0.0}, 100000);
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtrapolationCase{"TakeOffRollAt150", false, true, 150.0, 30.0, 10, 170.0, 3},
                       ExtrapolationCase{"FlyingOneMileInside", true, false, 200.0, 1.0, 8, 190.0, 8},
                       ExtrapolationCase{"FlyingNearTheEdge", true, false, 200.0, 0.4, 0, 200.0, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName<ExtrapolationCase>);
 
 TEST_F(MotionFrameTest, AntimeridianCrossingInTheAirGoesTheShortWay) {
     Track track({10.0, 179.95}, 100000, 20000.0, 400.0);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"NegativeSpeedOnTheGround", 51.0, 0.0, -20.0, 0.0, false},
                       BadInput{"NaNLatitudeOnTheGround", kNaN, 0.0, 10.0, 0.0, false},
                       BadInput{"ZeroSpeedOnTheGround", 51.0, 0.0, 0.0, 0.0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName<BadInput>);
 
 TEST_F(MotionFrameTest, AFailingStepEndsOnlyThatAircraft) {
     Track one({51.0, 0.0}, 100000, 5000.0, 200.0);

@@ -120,7 +120,7 @@ TEST_P(SpeedChangeTest, ALargeSpeedChangeOverALongLegGetsAMidpoint) {
 INSTANTIATE_TEST_SUITE_P(Legs, SpeedChangeTest,
                          ::testing::Values(SpeedChangeCase{"Over150m", 150.0, true},
                                            SpeedChangeCase{"Over80m", 80.0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<SpeedChangeCase>);
 
 TEST_F(MotionGroundTest, StraightPushBackWaitsWithEnginesRunning) {
     LiveAircraft& a = parkedAtStand();
@@ -304,7 +304,7 @@ TEST_P(AdjacentStaticTest, AStaticTooCloseAtAnAdjacentStandMakesWay) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, AdjacentStaticTest,
                          ::testing::Values(AdjacentCase{"At60m", 60.0, true}, AdjacentCase{"At70m", 70.0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName<AdjacentCase>);
 
 }  // namespace
 }  // namespace skt::test
