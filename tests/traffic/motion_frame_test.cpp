@@ -197,7 +197,9 @@ TEST_P(ExtrapolationTest, MadeUpSamplesByPhaseAndSpeed) {
         ASSERT_EQ(a.samples.size(), 2u);
         const PositionSample& head = a.samples[0];
         const PositionSample& s = a.samples[1];
-        if (made == 0) EXPECT_DOUBLE_EQ(s.groundSpeed, c.firstSpeed);
+        if (made == 0) {
+            EXPECT_DOUBLE_EQ(s.groundSpeed, c.firstSpeed);
+        }
         EXPECT_EQ(s.dueTick - head.dueTick, c.secondsApart * 100);
         EXPECT_GE(s.groundSpeed, c.airborne ? 1.0 : 40.0);
         ++made;

@@ -114,7 +114,9 @@ TEST_P(SpeedChangeTest, ALargeSpeedChangeOverALongLegGetsAMidpoint) {
     a.simPosition.trueHeading = 0.0;
     run(1);
     EXPECT_EQ(a.samples.size(), c.midpoint ? 2u : 1u);
-    if (c.midpoint) EXPECT_NEAR(a.samples[0].groundSpeed, 10.05, 1e-9);
+    if (c.midpoint) {
+        EXPECT_NEAR(a.samples[0].groundSpeed, 10.05, 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Legs, SpeedChangeTest,
