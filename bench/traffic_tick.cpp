@@ -1,10 +1,12 @@
-// One traffic tick with a busy sky: 300 live aircraft (airborne, taxiing,
-// parked, and candidates waiting for their first sample), 256 static
-// aircraft, the ground data of a full range reply every 20th tick, and two
-// records merged into known aircraft every tick. Reports the median, the
-// 99th percentile and the largest tick time in microseconds, and the heap
-// allocations per tick (a tick that makes no aircraft and logs nothing
-// should make none).
+// One traffic tick with a busy sky in full motion: 300 live aircraft
+// (airborne ones flying straight or turning and climbing or descending
+// through 10000 ft, taxiing ones driving a square with corners flown as
+// curves, parked ones, and candidates waiting for their first sample), 256
+// static aircraft, the ground data of a full range reply every 20th tick, and
+// two records merged into known aircraft every tick, each continuing its
+// aircraft's track 30 s ahead. Reports the median, the 99th percentile and
+// the largest tick time in microseconds, and the heap allocations per tick (a
+// tick that makes no aircraft and logs nothing should make none).
 //
 // Every 100th tick is the cycle that carries the second tick: it also runs
 // the per-second checks of the main loop (replacement check, the user check
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -63,17 +66,70 @@ constexpr int kParked = 40;
 constexpr int kCandidates = 20;
 constexpr int kStatics = 256;
 
-PositionSample lf_sample(int i, std::int64_t due, bool airborne) {
+// Where aircraft i is at tick t: airborne ones fly at 250 kt, every other one
+// turning at a rate that makes a circle in six minutes, and climbing or
+// descending through 10000 ft; taxiing ones drive a square of 30-second sides
+// at 15 kt; parked ones stand.
+PositionSample lf_trackAt(int i, std::int64_t t, int kind) {
+    const double seconds = static_cast<double>(t) / 100.0;
     PositionSample s;
-    s.latitude = 51.0 + (i % 50) * 0.01;
-    s.longitude = -0.5 + (i / 50) * 0.01;
-    s.altitude = airborne ? 3000.0 + i * 10.0 : 0.0;
-    s.airborne = airborne;
-    s.groundSpeed = airborne ? 250.0 : 15.0;
-    s.track = 90.0;
-    s.dueTick = due;
+    const double baseLat = 51.0 + (i % 50) * 0.01;
+    const double baseLon = -0.5 + (i / 50) * 0.01;
+    s.dueTick = t;
+    if (kind == 0) {
+        const double speed = 250.0;
+        const double nmPerSecond = speed / 3600.0;
+        const bool turning = i % 2 == 1;
+        double heading = 1.5707963267948966;
+        LatLon p{baseLat, baseLon};
+        if (turning) {
+            const double rate = 6.283185307179586 / 360.0;  // radians per second
+            const double radius = nmPerSecond / rate;       // nm
+            heading -= rate * seconds;  // the circle is flown anticlockwise
+            p.lat -= (std::cos(rate * seconds) * radius) / 60.0;
+            p.lon += (std::sin(rate * seconds) * radius) / 60.0 / std::cos(baseLat * 0.017453292519943295);
+        } else {
+            p.lon += nmPerSecond * std::fmod(seconds, 1800.0) / 60.0 / std::cos(baseLat * 0.017453292519943295);
+        }
+        s.latitude = p.lat;
+        s.longitude = p.lon;
+        const double phase = std::fmod(seconds + i * 7.0, 240.0);
+        s.verticalSpeed = phase < 120.0 ? 1500.0 : -1500.0;
+        s.altitude = 9000.0 + (phase < 120.0 ? phase : 240.0 - phase) * 25.0;  // 9000 .. 12000 ft
+        s.airborne = true;
+        s.groundSpeed = speed;
+        s.trueAirspeed = speed;
+        s.track = std::fmod(heading * 57.29577951308232, 360.0);
+        return s;
+    }
+    if (kind == 1) {
+        const double speed = 15.0;
+        const double side = speed / 3600.0 * 30.0 / 60.0;  // degrees of latitude per 30 s
+        const double cycle = std::fmod(seconds + i * 3.0, 120.0);
+        const int leg = static_cast<int>(cycle / 30.0);
+        const double f = (cycle - leg * 30.0) / 30.0;
+        const double scale = 1.0 / std::cos(baseLat * 0.017453292519943295);
+        double north = 0.0, east = 0.0;
+        switch (leg) {
+        case 0: north = f * side; break;
+        case 1: north = side; east = f * side; break;
+        case 2: north = side * (1.0 - f); east = side; break;
+        default: east = side * (1.0 - f); break;
+        }
+        s.latitude = baseLat + north;
+        s.longitude = baseLon + east * scale;
+        s.groundSpeed = speed;
+        s.trueAirspeed = speed;
+        s.track = leg * 90.0;
+        return s;
+    }
+    s.latitude = baseLat;
+    s.longitude = baseLon;
+    s.stop = kind == 2;
     return s;
 }
+
+int lf_kindOf(int index) { return index < kAirborne ? 0 : index < kAirborne + kTaxiing ? 1 : index < kAirborne + kTaxiing + kParked ? 2 : 3; }
 
 void lf_buildSky() {
     gf_resetTraffic();
@@ -88,18 +144,33 @@ void lf_buildSky() {
         data.origin = "EGLL";
         data.destination = "LFPG";
         data.id = id;
-        const bool airborne = kind == 0;
-        LiveAircraft& a = gf_appendLive(LiveAircraft(lf_sample(id, now + 50, airborne), std::move(data), 1.0e9));
+        data.category = 2;
+        data.halfSpanNm = 0.0097;
+        data.turnStepBase = data.turnStep = lf_turnStepOf(2);
+        data.maxClimbPerTick = lf_maxClimbPerTickOf(2);
+        data.pushbackSpeed = lf_pushbackSpeedOf(2);
+        data.staticCgFt = 8.0;
+        data.staticPitch = 0.01;
+        const int index = id - 20000;
+        LiveAircraft& a = gf_appendLive(LiveAircraft(lf_trackAt(index, now, kind), std::move(data), 1.0e9));
         if (kind == 3) {
             a.samples.front().dueTick = now + 1000000;  // waits for its first sample
         } else {
-            for (int k = 1; k < 20; ++k) a.samples.push_back(lf_sample(id, now + 50 + k * 300, airborne));
+            // The samples of the last 30 s are queued, 3 s apart.
+            for (int k = 1; k <= 10; ++k) a.samples.push_back(lf_trackAt(index, now + k * 300, kind));
             gf_setSimState(a, kPresent);
             gf_setObjectId(a, objectId++);
-            a.onGround = !airborne;
+            a.onGround = kind != 0;
+            const PositionSample& h = a.samples.front();
+            a.simPosition.latitude = h.latitude;
+            a.simPosition.longitude = h.longitude;
+            a.simPosition.altitude = h.altitude;
+            a.simPosition.trueHeading = h.track * 0.017453292519943295;
+            a.heightAboveGround = h.altitude;
             a.setPhase(kind == 0 ? kPhaseAirborne : kind == 1 ? kPhaseGround : kPhaseParked);
             if (kind == 2) {
-                for (std::size_t k = 0; k < a.samples.size(); ++k) a.samples[k].stop = true;
+                a.standLatitude = h.latitude;
+                a.standLongitude = h.longitude;
             }
         }
         ++id;
@@ -188,6 +259,10 @@ void BM_TrafficTick(benchmark::State& state) {
     gf_setTrafficLinks(std::move(links));
     gf_initTrafficContainers();
     gf_reserveCommandQueues();
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        g_clientEvents.reserve(4096);
+    }
     gf_setAcceptTraffic(true);
 
     std::vector<double> micros;
@@ -197,7 +272,7 @@ void BM_TrafficTick(benchmark::State& state) {
     secondCycles.reserve(kTicks / 100 + 1);
     secondChecks.reserve(kTicks / 100 + 1);
     long allocations = 0;
-    std::vector<double> timestamps(kAirborne + kTaxiing + kParked, 1.0e9);
+    const int known = kAirborne + kTaxiing + kParked;
     for (auto _ : state) {
         g_tickCount = 1000000;
         lf_buildSky();
@@ -210,7 +285,7 @@ void BM_TrafficTick(benchmark::State& state) {
         for (int t = 0; t < kTicks; ++t) {
             // Two records of known aircraft, each three seconds after the last of its aircraft.
             for (int k = 0; k < 2; ++k) {
-                const int index = next++ % static_cast<int>(timestamps.size());
+                const int index = next++ % known;
                 const LiveAircraft* a = gf_liveById(20000 + index);
                 if (a == nullptr) continue;
                 TrafficRecord r;
@@ -219,13 +294,18 @@ void BM_TrafficTick(benchmark::State& state) {
                 r.ident.model = a->model;
                 r.ident.origin = a->origin;
                 r.ident.destination = a->destination;
-                timestamps[static_cast<std::size_t>(index)] += 3.0;
-                r.timestamp = timestamps[static_cast<std::size_t>(index)];
-                r.sample = lf_sample(index, 0, a->motionPhase == kPhaseAirborne);
-                r.sample.track = 90.0 + (t % 7);
+                // Received now, flown 30 s later.
+                const std::int64_t due = g_tickCount.load() + 3000;
+                r.timestamp = 1.0e9 + static_cast<double>(due) / 100.0;
+                r.sample = lf_trackAt(index, due, lf_kindOf(index));
                 gf_queueIncomingRecord(r);
             }
             if (g_tickCount.load() % 20 == 1) lf_queueRangeReply();
+            {
+                // What the frames send: the client events leave the queue.
+                std::lock_guard lock(g_simConnectMutex);
+                g_clientEvents.clear();
+            }
             const bool secondTick = t % 100 == 99;
             if (secondTick) lf_prepareSecond(t, state.range(0) == 1);
             const long before = g_allocations.load();
@@ -257,6 +337,18 @@ void BM_TrafficTick(benchmark::State& state) {
     state.counters["second_checks_max_us"] = secondChecks.back();
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
+    int airborne = 0, ground = 0, parked = 0, curves = 0;
+    for (const auto& a : g_liveAircraft) {
+        if (a.simState != kPresent) continue;
+        airborne += a.motionPhase == kPhaseAirborne ? 1 : 0;
+        ground += a.motionPhase == kPhaseGround ? 1 : 0;
+        parked += a.motionPhase == kPhaseParked ? 1 : 0;
+        curves += a.turnCurve.isSet() ? 1 : 0;
+    }
+    state.counters["airborne_end"] = airborne;
+    state.counters["taxiing_end"] = ground;
+    state.counters["parked_end"] = parked;
+    state.counters["curves_end"] = curves;
     gf_resetTraffic();
     gf_setTrafficLinks({});
 }

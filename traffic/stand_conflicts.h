@@ -46,8 +46,4 @@ void lf_clearAdjacentStand(int adjacentStand, const LiveAircraft& arriving, int 
 // parked: its claimed stand is given back (once, like every way out).
 void lf_endArrivalClaim(LiveAircraft& aircraft);
 
-// The taxi into a claimed stand, appended to the aircraft's samples (the
-// ground motion's).
-void lf_appendStandApproach(LiveAircraft& aircraft, double standLatitude, double standLongitude, double standHeading);
-
 }  // namespace skt

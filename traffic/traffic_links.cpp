@@ -75,6 +75,17 @@ void lf_recordSoftLearnSlot(int id, int halfHour) {
     if (g_links.recordSoftLearnSlot) g_links.recordSoftLearnSlot(id, halfHour);
 }
 
+void lf_learnSoftStandForArrival(const LiveAircraft& aircraft, bool anyHeight) {
+    if (g_links.learnSoftStandForArrival) g_links.learnSoftStandForArrival(aircraft, anyHeight);
+}
+
+int lf_addLearnedUpdate() {
+    if (g_links.addLearnedUpdate) return g_links.addLearnedUpdate();
+    // Without the parking side the updates are still counted for the window.
+    static int updates = 0;
+    return ++updates;
+}
+
 bool lf_staticCandidatesWaiting() { return g_links.staticCandidatesWaiting ? g_links.staticCandidatesWaiting() : false; }
 
 void lf_placeNextStatic() {

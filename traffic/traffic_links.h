@@ -70,6 +70,13 @@ struct TrafficLinks {
     std::function<void(bool oneMore)> balanceMaxPark;
     // The aircraft's id with the half-hour, replacing an earlier slot of that id.
     std::function<void(int id, int halfHour)> recordSoftLearnSlot;
+    // An aircraft that ends away from a stand (or starts its take-off roll)
+    // may leave a soft stand option for its arrival; anyHeight: also when it
+    // was not on the ground.
+    std::function<void(const LiveAircraft& aircraft, bool anyHeight)> learnSoftStandForArrival;
+    // One more learned update of the park airport's stands (g_learnedUpdates);
+    // returns the new count.
+    std::function<int()> addLearnedUpdate;
     std::function<bool()> staticCandidatesWaiting;
     std::function<void()> placeNextStatic;
     std::function<void(int standNumber)> dropStaticCandidatesAt;
@@ -107,6 +114,8 @@ int lf_closestFreeStand(LatLon position, const LiveAircraft& aircraft, double ma
 bool lf_addRealOption(int standNumber, const LiveAircraft& aircraft, bool leaving, WeekSlot slot, bool second);
 void lf_balanceMaxPark(bool oneMore);
 void lf_recordSoftLearnSlot(int id, int halfHour);
+void lf_learnSoftStandForArrival(const LiveAircraft& aircraft, bool anyHeight);
+int lf_addLearnedUpdate();
 bool lf_staticCandidatesWaiting();
 void lf_placeNextStatic();
 void lf_dropStaticCandidatesAt(int standNumber);

@@ -165,7 +165,10 @@ void lf_stepAllAircraft() {
             }
             if (a.simState == kPresent) {
                 if (!a.samples.empty() && !a.samples.front().stop) lf_motionTick(a);
-                if (a.objectId != 0) g_positionFill->push_back(PositionUpdate{a.simPosition, a.objectId});
+                // A failed motion step ends the aircraft; its position is not sent.
+                if (a.objectId != 0 && a.simState == kPresent) {
+                    g_positionFill->push_back(PositionUpdate{a.simPosition, a.objectId});
+                }
             }
         } else if (a.simState == kNotInSim && !a.dropNow) {
             lf_startNewAircraft(a);

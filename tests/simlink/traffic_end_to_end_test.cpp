@@ -186,6 +186,8 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
         if (expected.count(a.callsign) != 0 && a.simState == kPresent) objects[a.callsign] = a.objectId;
     }
     tickUntil([] { return false; }, 1s);
+    // The aircraft move every tick; a few frames without ticks send the last positions.
+    std::this_thread::sleep_for(300ms);
     // Where each was created (latitude and longitude follow the quoted tail).
     std::map<std::string, std::pair<double, double>> createdAt;
     for (const auto& line : test::gf_standinTrace()) {

@@ -114,6 +114,7 @@ TEST_P(MergeRuleTest, RecordIsKeptOrDropped) {
     a.extrapolationCount = c.extrapolation;
     TrafficRecord r = makeRecord(10001, "BAW1", c.airborne ? 5000.0 : 0.0, c.gs, a.lastRecordTime + c.dt);
     r.sample.track = c.track;
+    r.sample.latitude += 0.01;  // moved: the motion's own filter takes it
     EXPECT_TRUE(lf_mergeSample(a, r));
     EXPECT_EQ(a.samples.size(), c.kept ? 2u : 1u);
 }
@@ -266,19 +267,24 @@ TEST_F(TrafficTickTest, ACallsignChangeWithGuidChangesRecreatesTheObject) {
 
 TEST_F(TrafficTickTest, PresentAircraftAreSteppedAndTheirPositionsPublished) {
     LiveAircraft& a = addLive(10001, "BAW1", kPresent, 3001);
+    a.simPosition.latitude = a.samples.front().latitude;
+    a.simPosition.longitude = a.samples.front().longitude;
+    a.simPosition.altitude = a.samples.front().altitude;
     PositionSample next = a.samples.front();
     next.latitude = 51.6;
     next.dueTick = a.samples.front().dueTick + 300;
+    next.verticalSpeed = 600.0;
+    next.trueAirspeed = 240.0;
     a.samples.push_back(next);
-    a.targetVerticalSpeed = 600.0;
-    a.targetAirspeed = 240.0;
     g_tickCount = a.samples.front().dueTick;
     addLive(10002, "NOOBJ", kPresent, 0);  // no object yet: no update
     lf_stepAllAircraft();
     std::lock_guard lock(g_simConnectMutex);
     ASSERT_EQ(g_positionSend->size(), 1u);
     EXPECT_EQ((*g_positionSend)[0].objectId, 3001u);
-    EXPECT_DOUBLE_EQ((*g_positionSend)[0].position.latitude, 51.6);
+    // One tick of the leg towards the next sample.
+    EXPECT_GT((*g_positionSend)[0].position.latitude, 51.5);
+    EXPECT_LT((*g_positionSend)[0].position.latitude, 51.6);
     EXPECT_DOUBLE_EQ((*g_positionSend)[0].position.verticalSpeed, 10.0);
     EXPECT_DOUBLE_EQ((*g_positionSend)[0].position.trueAirspeed, 240.0);
 }
