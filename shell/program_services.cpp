@@ -4,6 +4,10 @@
 #include "common/report.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
+#include "parking/park_airport_list.h"
+#include "parking/parking_state.h"
+#include "parking/stand_choice.h"
+#include "parking/stand_learning.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -147,6 +151,11 @@ void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
 
+// ---- Static parking --------------------------------------------------------------
+bool ProgramServices::gf_recheckParkAirports(bool reread, std::string& text) {
+    return ::skt::gf_recheckParkAirports(reread, text);
+}
+
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
@@ -162,6 +171,18 @@ void gf_installProgramServices() {
         gf_findRegcodeEntry(entry, key);
         return entry;
     };
+    links.reservedStand = [] { return g_reservedStand.get(); };
+    links.nearestStandName = gf_nearestStandName;
+    links.closestFreeStand = [](LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide) {
+        const ParkPosition* stand = gf_closestFreeStand(position, aircraft, maxNm, wide);
+        return stand != nullptr ? stand->number : 0;
+    };
+    links.addRealOption = [](int standNumber, const LiveAircraft& aircraft, bool fillGap, WeekSlot slot, bool final) {
+        return gf_addRealOption(standNumber, aircraft, fillGap, slot, final);
+    };
+    links.recordSoftLearnSlot = gf_recordSoftLearnSlot;
+    links.nearestParkAirport = gf_nearestParkAirportPosition;
+    links.resetParking = gf_resetStandLearning;
     links.sendUserPosition = [] {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };
@@ -171,6 +192,8 @@ void gf_installProgramServices() {
     gf_setCountSources(std::move(counts));
 
     UserAircraftServices user = gf_userAircraftServices();
+    user.nearestStandName = gf_nearestStandName;
+    user.saveParkAirportStand = gf_saveParkAirportStand;
     user.halfWingSpanNm = gf_halfWingSpanNm;
     user.maxHalfSpan = [] { return g_maxHalfSpan; };
     user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };

@@ -50,6 +50,9 @@ public:
     void clearGhostCallsigns() override;
     void gf_removeFlightPlanFolder() override;
     void gf_resetTraffic() override;
+
+    // Static parking.
+    bool gf_recheckParkAirports(bool reread, std::string& text) override;
 };
 
 // Installs ProgramServices as the run services and the user aircraft of the
