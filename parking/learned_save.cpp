@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 namespace skt {
 
@@ -28,7 +29,12 @@ void lf_createLearnedFolder(const fs::path& file) {
     fs::path folder;
     for (const auto& part : file.parent_path()) {
         folder /= part;
-        if (!fs::exists(folder)) fs::create_directory(folder);
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) continue;
+        if (!fs::create_directory(folder, ec) && !fs::is_directory(folder)) {
+            if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+            throw fs::filesystem_error("create_directory", folder, ec);
+        }
     }
 }
 
