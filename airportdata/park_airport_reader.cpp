@@ -57,6 +57,7 @@ std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::s
         quality = gf_makeQuality(lf_readIntParameter(document, "Qf_real").value_or(-1),
                                  lf_readIntParameter(document, "Qf_soft").value_or(-1));
         learnedPath = lf_learnedFilePath(source, parkAirport.publisher);
+        parkAirport.learnedPath = learnedPath;
         if (learnedPath.empty() || !std::filesystem::exists(lf_filePath(learnedPath))) {
             g_parking_percentage.current.store(30);
             platform::enableControl(g_parking_percentage.hwnd, false);

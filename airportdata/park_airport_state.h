@@ -27,6 +27,10 @@ struct ParkAirportRecord {
     std::string airportName;
     std::string publisher;
     int altitude = 0;  // feet
+    // The learned file gf_readApf looked for (lf_learnedFilePath of the source
+    // and publisher), so that the learned save writes where the next load
+    // reads; empty when the publisher is no usable folder name.
+    std::string learnedPath;
 };
 
 // The park airport's file is loaded.

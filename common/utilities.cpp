@@ -99,6 +99,8 @@ std::int64_t gf_randomIndex(std::int64_t n) {
     return static_cast<std::int64_t>(lf_randomEngine()() % static_cast<std::uint64_t>(n));
 }
 
+std::uint32_t gf_randomDraw() { return static_cast<std::uint32_t>(lf_randomEngine()()); }
+
 void gf_shuffleStrings(std::vector<std::string>& strings) {
     if (!g_randomEnabled.load() || strings.size() < 2) return;
     std::shuffle(strings.begin(), strings.end(), lf_randomEngine());

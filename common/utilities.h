@@ -22,6 +22,18 @@ extern std::atomic<bool> g_randomEnabled;
 
 // 0 when RANDOM is off or n < 2 (without drawing); else the next draw modulo n.
 std::int64_t gf_randomIndex(std::int64_t n);
+// The next raw 32-bit draw of the calling thread's engine, taken whatever
+// RANDOM says (the stand choice's nine-in-ten draw between gate and ramp).
+std::uint32_t gf_randomDraw();
+// The raw draws as a uniform random bit generator, for std::shuffle and the
+// standard distributions; like gf_randomDraw it ignores RANDOM, so callers
+// test the setting themselves.
+struct RandomDraws {
+    using result_type = std::uint32_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return 0xFFFFFFFFU; }
+    result_type operator()() const { return gf_randomDraw(); }
+};
 // Uniform shuffle in place when RANDOM is on and there are two strings or more.
 void gf_shuffleStrings(std::vector<std::string>& strings);
 // value plus or minus value x percent / 100, by the parity of the next draw,

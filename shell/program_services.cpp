@@ -1,32 +1,36 @@
 #include "shell/program_services.h"
 
-#include "common/geodesy.h"
-#include "common/report.h"
 #include "airportdata/airports_database.h"
 #include "airportdata/park_airport_state.h"
+#include "common/geodesy.h"
+#include "common/report.h"
+#include "common/stop_door.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
-#include "common/stop_door.h"
+#include "parking/park_airport_list.h"
+#include "parking/parking_state.h"
+#include "parking/stand_choice.h"
+#include "parking/stand_learning.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
+#include "shell/main_window.h"
+#include "shell/startup_hooks.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
+#include "traffic/aircraft_objects.h"
+#include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
 #include "traffic/flight_records.h"
 #include "traffic/incoming_traffic.h"
-#include "shell/main_window.h"
-#include "shell/startup_hooks.h"
-#include "traffic/aircraft_objects.h"
-#include "traffic/callsign_report.h"
-#include "traffic/sim_events.h"
 #include "traffic/realtraffic_link.h"
+#include "traffic/replacements.h"
+#include "traffic/sim_events.h"
 #include "traffic/traffic_links.h"
 #include "traffic/traffic_operations.h"
 #include "traffic/traffic_tick.h"
 #include "traffic/udp_readers.h"
-#include "traffic/replacements.h"
 #include "traffic/user_collisions.h"
 
 #include <condition_variable>
@@ -175,6 +179,11 @@ void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFo
 // ---- Window --------------------------------------------------------------------
 void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 
+// ---- Static parking --------------------------------------------------------------
+bool ProgramServices::gf_recheckParkAirports(bool reread, std::string& text) {
+    return ::skt::gf_recheckParkAirports(reread, text);
+}
+
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
@@ -187,6 +196,7 @@ void gf_installProgramServices() {
         return LatLon{airport->latitude, airport->longitude};
     };
     startUp.lf_setDestination = lf_setDestination;
+    startUp.lf_readMyParkAirports = lf_readMyParkAirports;
     gf_setStartUpHooks(std::move(startUp));
 
     ControlLinks controls = gf_controlLinks();
@@ -194,6 +204,10 @@ void gf_installProgramServices() {
     controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
     controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
+    controls.enforceMaxLive = gf_enforceMaxLive;
+    controls.setDestinationParkAirport = [](const std::string& code, LatLon position) {
+        gf_setDestinationParkAirport(code, position.lat, position.lon);
+    };
     gf_setControlLinks(std::move(controls));
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
@@ -208,6 +222,24 @@ void gf_installProgramServices() {
         gf_findRegcodeEntry(entry, key);
         return entry;
     };
+    links.reservedStand = [] { return g_reservedStand.get(); };
+    links.nearestStandName = gf_nearestStandName;
+    links.closestFreeStand = [](LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide) {
+        const ParkPosition* stand = gf_closestFreeStand(position, aircraft, maxNm, wide);
+        return stand != nullptr ? stand->number : 0;
+    };
+    links.addRealOption = [](int standNumber, const LiveAircraft& aircraft, bool fillGap, WeekSlot slot, bool final) {
+        return gf_addRealOption(standNumber, aircraft, fillGap, slot, final);
+    };
+    links.recordSoftLearnSlot = gf_recordSoftLearnSlot;
+    links.nearestParkAirport = gf_nearestParkAirportPosition;
+    links.resetParking = gf_resetStandLearning;
+    links.learnSoftStandForArrival = gf_learnSoftStandForArrival;
+    links.addLearnedUpdate = [] {
+        gf_addLearnedUpdate();
+        return static_cast<int>(g_learnedUpdates);
+    };
+    links.searchCoupledCallsigns = lf_searchForCoupledCsAroundThisTime;
     links.sendUserPosition = [] {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };
@@ -217,6 +249,8 @@ void gf_installProgramServices() {
     gf_setCountSources(std::move(counts));
 
     UserAircraftServices user = gf_userAircraftServices();
+    user.nearestStandName = gf_nearestStandName;
+    user.saveParkAirportStand = gf_saveParkAirportStand;
     user.halfWingSpanNm = gf_halfWingSpanNm;
     user.maxHalfSpan = [] { return g_maxHalfSpan; };
     user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };

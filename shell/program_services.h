@@ -62,6 +62,9 @@ public:
 
     // Window.
     void resetControlFlags() override;  // raises g_startingUp
+
+    // Static parking.
+    bool gf_recheckParkAirports(bool reread, std::string& text) override;
 };
 
 // Installs ProgramServices as the run services, the user aircraft of the

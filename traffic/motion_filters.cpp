@@ -105,8 +105,7 @@ bool lf_sampleAtStand(LiveAircraft& a, PositionSample& s) {
             return false;
         }
     } else if (a.motionPhase == kPhaseArriving) {
-        a.previousMotionPhase = kPhaseArriving;
-        a.motionPhase = kPhaseGround;
+        a.setPhase(kPhaseGround);  // gives the claimed stand back
         s.stop = false;
         return true;
     } else if (d <= kNm200m) {

@@ -30,17 +30,15 @@ TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanThroughTheLinks) 
     TrafficLinks links;
     links.airportFileLoaded = [] { return true; };
     gf_setTrafficLinks(links);
-    UserAircraftServices user;
-    user.nearestStandName = [](LatLon) { return std::string("A12"); };
-    gf_setUserAircraftServices(user);
 
     gf_installProgramServices();
     placeDbase(standardDbase());
     ASSERT_TRUE(gf_readDbase());
 
     EXPECT_TRUE(lf_airportFileLoaded());
+    // The user's stand comes from the park airport's stands (none loaded here).
     ASSERT_TRUE(gf_userAircraftServices().nearestStandName);
-    EXPECT_EQ(gf_userAircraftServices().nearestStandName({}), "A12");
+    EXPECT_EQ(gf_userAircraftServices().nearestStandName({}), "");
 
     const std::tuple<const char*, int, double> cases[] = {
             {"B744", kCategoryHeavy, 64.4 * 0.5 * kNmPerMetre},
