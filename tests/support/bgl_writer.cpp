@@ -53,7 +53,7 @@ std::string bglRecord(std::uint16_t id, std::string_view body, std::int64_t size
     std::string bytes(6, '\0');
     bytes += body;
     putU16(bytes, 0, id);
-    putU32(bytes, 2, static_cast<std::uint32_t>(size < 0 ? static_cast<std::int64_t>(bytes.size()) : size));
+    putU32(bytes, 2, static_cast<std::uint32_t>(size == kBglOwnSize ? static_cast<std::int64_t>(bytes.size()) : size));
     return bytes;
 }
 

@@ -29,7 +29,8 @@ struct BglParking {
 };
 
 // A record: id, size (the byte count unless given), then the body.
-std::string bglRecord(std::uint16_t id, std::string_view body, std::int64_t size = -1);
+inline constexpr std::int64_t kBglOwnSize = INT64_MIN;
+std::string bglRecord(std::uint16_t id, std::string_view body, std::int64_t size = kBglOwnSize);
 std::string bglHelipad(double latitude, double longitude, float width);
 std::string bglParkingRecord(const std::vector<BglParking>& entries);
 // An airport record around its subrecords (helipads, parking records, ...).
