@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         AirportDataTest::SetUp();
         clearScanState();
-        g_publishers = {{"Fly  Co", "flyco"}, {"Orbx", "orbx-", "ORBX.AIR"}, {"CON", "conair-"}, {"Bad", "(bad"}};
+        g_publishers = {{"Fly  Co", "flyco"}, {"Orbx", "orbx-", "ORBX.AIR"}, {"CON", "conair-"}, {"Zed", "(bad"}};
         g_simaddon20Airports = {"EGLL"};
         g_thirdparties20 = {{"Orbx", {"YSSY"}}, {"Fly  Co", {"KJFK", "EDDF120"}}, {"CON", {"EDDM5"}}};
         g_thirdparties24 = {{"Fly  Co", {"EDDF120"}}};
