@@ -23,7 +23,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 #include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -31,6 +35,8 @@ namespace skt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPreTestBatch = 32;
 
 // The message line shows the progress once a second (not logged).
 class Progress {
@@ -56,6 +62,145 @@ bool lf_isInside(const std::filesystem::path& path, const std::filesystem::path&
     }
     return true;
 }
+
+// The pre-tests of candidate files on worker threads: the walk hands each
+// candidate over and takes back those that hold an airport section, so that
+// opening thousands of small files does not hold up the walk.
+class PreTests {
+public:
+    explicit PreTests(std::size_t workers) {
+        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~PreTests() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            pending_.clear();
+        }
+        work_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+    PreTests(const PreTests&) = delete;
+    PreTests& operator=(const PreTests&) = delete;
+
+    // Hands over a batch of candidates: one hand-over and one wake-up per
+    // batch, not per file.
+    void submit(std::vector<std::filesystem::path>& batch) {
+        if (batch.empty()) return;
+        {
+            std::unique_lock lock(mutex_);
+            space_.wait(lock, [this] { return pending_.size() < kMaxPendingBatches; });
+            pending_.push_back(std::move(batch));
+        }
+        batch = {};
+        work_.notify_one();
+    }
+    std::vector<std::filesystem::path> takeReady() {
+        if (readyCount_.load(std::memory_order_acquire) == 0) return {};
+        std::lock_guard lock(mutex_);
+        readyCount_ = 0;
+        return std::exchange(ready_, {});
+    }
+    // Every submitted file tested: the rest of the files found.
+    std::vector<std::filesystem::path> drain() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_.empty() && busy_ == 0; });
+        readyCount_ = 0;
+        return std::exchange(ready_, {});
+    }
+
+private:
+    static constexpr std::size_t kMaxPendingBatches = 64;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return done_ || !pending_.empty(); });
+            if (pending_.empty()) return;
+            auto batch = std::move(pending_.front());
+            pending_.pop_front();
+            ++busy_;
+            space_.notify_one();
+            lock.unlock();
+            std::vector<std::filesystem::path> found;
+            for (auto& path : batch) {
+                try {
+                    if (lf_hasAirportSection(path)) found.push_back(std::move(path));
+                } catch (...) {
+                    // As a file that cannot be opened: not a candidate.
+                }
+            }
+            lock.lock();
+            --busy_;
+            if (!found.empty()) {
+                for (auto& path : found) ready_.push_back(std::move(path));
+                readyCount_ = ready_.size();
+            }
+            if (busy_ == 0 && pending_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, space_, idle_;
+    std::deque<std::vector<std::filesystem::path>> pending_;
+    std::vector<std::filesystem::path> ready_;
+    std::atomic<std::size_t> readyCount_{0};
+    std::size_t busy_ = 0;
+    bool done_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The scan tasks' threads: started once per walk and reused, so a task costs
+// a hand-over, not a thread creation. Each task still has its own future and
+// releases its own slot; the walk takes the slot before it submits, so no
+// more tasks wait here than there are threads.
+class TaskThreads {
+public:
+    explicit TaskThreads(std::size_t threads) {
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~TaskThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        work_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+    TaskThreads(const TaskThreads&) = delete;
+    TaskThreads& operator=(const TaskThreads&) = delete;
+
+    std::future<void> start(std::function<void()> body) {
+        std::packaged_task<void()> task(std::move(body));
+        auto future = task.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+        }
+        work_.notify_one();
+        return future;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // done, and every task has run
+            auto task = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            task();  // its error goes into its future
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::packaged_task<void()>> queue_;
+    bool done_ = false;
+    std::vector<std::thread> threads_;
+};
 
 bool lf_isFilteredFile(const std::string& text) {
     return text.find("statics") != std::string::npos || text.find("AFCAD Updates") != std::string::npos ||
@@ -95,81 +240,100 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
     const auto maxTasks = static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()));
     std::deque<std::future<void>> tasks;
     Progress progress;
-    try {
-        namespace fs = std::filesystem;
-        // Links in Community (add-on managers make them) are followed; a tree
-        // already walked is not entered again, so a loop of links ends.
-        std::vector<fs::path> walkedTrees{fs::weakly_canonical(root)};
-        fs::recursive_directory_iterator it(
-            root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied);
-        std::error_code ec;
-        for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
-            progress.refresh();
-            const auto& entry = *it;
-            std::string text;
-            try {
-                text = gf_pathToUtf8(entry.path());
-                std::error_code statusError;
-                const bool folder = entry.is_directory(statusError);
-                if (lf_isSkippedScanPath(text)) {
-                    if (folder) it.disable_recursion_pending();
-                    continue;
-                }
-                if (folder) {
-                    if (entry.is_symlink(statusError)) {
-                        const auto target = fs::canonical(entry.path(), statusError);
-                        bool walked = statusError.value() != 0;
-                        for (const auto& tree : walkedTrees) walked = walked || lf_isInside(target, tree);
-                        if (walked) {
-                            it.disable_recursion_pending();
-                            continue;
-                        }
-                        walkedTrees.push_back(target);
-                    }
-                    // A folder that cannot be entered is passed over, not the end of the walk.
-                    fs::directory_iterator probe(entry.path(), statusError);
-                    if (statusError) {
-                        lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
-                                                     statusError.message()));
-                        it.disable_recursion_pending();
-                    }
-                    continue;
-                }
-                if (!entry.is_regular_file()) continue;
-                if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text) ||
-                    !lf_hasAirportSection(entry.path())) {
-                    continue;
-                }
-                if (gf_stopping()) break;
-                gf_waitForScanSlot();
-                ++g_busyScanTasks;
-                std::packaged_task<void()> task([path = entry.path()] { lf_toParkingPositions(path); });
-                tasks.push_back(task.get_future());
-                try {
-                    std::thread(std::move(task)).detach();
-                } catch (...) {
-                    tasks.pop_back();
-                    gf_releaseScanSlot();
-                    throw;
-                }
-                if (tasks.size() > maxTasks) {
-                    try {
-                        tasks.front().get();
-                    } catch (const std::exception& error) {
-                        lf_appendScanLog(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
-                                                     error.what(), tasks.size(), text));
-                    }
-                    tasks.pop_front();
-                }
-            } catch (const std::exception& error) {
-                lf_appendScanLog(
-                    fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
-            }
+    bool stopped = false;
+    TaskThreads taskThreads(maxTasks);
+    // One task per file that holds an airport section; the oldest is waited
+    // for when more than maxTasks handles are held.
+    const auto startTask = [&](const std::filesystem::path& path) {
+        if (stopped || gf_stopping()) {
+            stopped = true;
+            return;
         }
-    } catch (const std::exception& error) {
-        lf_appendScanLog(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
-                                     "===> ", rootText, error.what()));
+        try {
+            gf_waitForScanSlot();
+            ++g_busyScanTasks;
+            try {
+                tasks.push_back(taskThreads.start([path] { lf_toParkingPositions(path); }));
+            } catch (...) {
+                gf_releaseScanSlot();
+                throw;
+            }
+            if (tasks.size() > maxTasks) {
+                try {
+                    tasks.front().get();
+                } catch (const std::exception& error) {
+                    lf_appendScanLog(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
+                                                 error.what(), tasks.size(), gf_pathToUtf8(path)));
+                }
+                tasks.pop_front();
+            }
+        } catch (const std::exception& error) {
+            lf_appendScanLog(
+                fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
+        }
+    };
+    {
+        PreTests preTests(maxTasks);
+        std::vector<std::filesystem::path> batch;
+        try {
+            namespace fs = std::filesystem;
+            // Links in Community (add-on managers make them) are followed; a
+            // tree already walked is not entered again, so a loop of links ends.
+            std::vector<fs::path> walkedTrees{fs::weakly_canonical(root)};
+            fs::recursive_directory_iterator it(
+                root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied);
+            std::error_code ec;
+            for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
+                if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
+                progress.refresh();
+                for (const auto& found : preTests.takeReady()) startTask(found);
+                const auto& entry = *it;
+                try {
+                    const auto text = gf_pathToUtf8(entry.path());
+                    std::error_code statusError;
+                    const bool folder = entry.is_directory(statusError);
+                    if (lf_isSkippedScanPath(text)) {
+                        if (folder) it.disable_recursion_pending();
+                        continue;
+                    }
+                    if (folder) {
+                        if (entry.is_symlink(statusError)) {
+                            const auto target = fs::canonical(entry.path(), statusError);
+                            bool walked = statusError.value() != 0;
+                            for (const auto& tree : walkedTrees) walked = walked || lf_isInside(target, tree);
+                            if (walked) {
+                                it.disable_recursion_pending();
+                                continue;
+                            }
+                            walkedTrees.push_back(target);
+                        }
+                        // A folder that cannot be entered is passed over, not the end of the walk.
+                        fs::directory_iterator probe(entry.path(), statusError);
+                        if (statusError) {
+                            lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
+                                                         statusError.message()));
+                            it.disable_recursion_pending();
+                        }
+                        continue;
+                    }
+                    if (!entry.is_regular_file()) continue;
+                    if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) continue;
+                    // The pre-test runs beside the walk; files that pass come back above.
+                    batch.push_back(entry.path());
+                    if (batch.size() >= kPreTestBatch) preTests.submit(batch);
+                } catch (const std::exception& error) {
+                    lf_appendScanLog(fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ",
+                                                 rootText, error.what()));
+                }
+            }
+        } catch (const std::exception& error) {
+            lf_appendScanLog(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
+                                         "===> ", rootText, error.what()));
+        }
+        if (!stopped) {
+            preTests.submit(batch);
+            for (const auto& found : preTests.drain()) startTask(found);
+        }
     }
     while (!tasks.empty()) {
         while (tasks.front().wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) progress.refresh();

@@ -47,20 +47,21 @@ bool lf_hasAirportSection(const std::filesystem::path& path) {
     // One read covers the header and the section tables of nearly every file.
     std::vector<unsigned char> head(4096);
     const auto got = lf_read(file.get(), head.data(), head.size());
-    std::uint64_t fileSize = got;
-    if (got == head.size()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (ec) return false;
-        fileSize = size;
-    }
-    if (fileSize <= 14) return false;
+    if (got <= 14) return false;  // a short read is the whole file
     std::array<unsigned char, 56> header{};  // beyond the end reads as 0
     std::copy_n(head.begin(), std::min<std::size_t>(got, header.size()), header.begin());
     const std::uint64_t sections = lf_u32(header.data() + 20);
     const std::uint64_t tableEnd = 56 + 20 * sections;
-    if (sections == 0 || tableEnd >= fileSize) return false;
-    if (tableEnd > got) {
+    if (sections == 0) return false;
+    // The size matters only when the table does not end inside what was read.
+    if (tableEnd >= got) {
+        std::uint64_t fileSize = got;
+        if (got == head.size()) {
+            std::error_code ec;
+            fileSize = std::filesystem::file_size(path, ec);
+            if (ec) return false;
+        }
+        if (tableEnd >= fileSize) return false;
         head.resize(tableEnd);
         if (lf_read(file.get(), head.data() + got, tableEnd - got) != tableEnd - got) return false;
     }

@@ -179,7 +179,12 @@ std::optional<ManifestInfo> lf_searchManifest(std::string_view path) {
 PublisherInfo lf_findPublisher(std::string_view path) {
     lf_appendScanLog(fmt::format("\nTry find publisher in: {}", path));
     PublisherInfo info;
-    if (lf_matchesWildcard(path, "microsoft-airport") || lf_matchesWildcard(path, "asobo-airport")) {
+    // lf_matchesWildcard with the expressions compiled once per scan.
+    const auto matches = [path](const std::string& pattern) {
+        const auto expression = lf_cachedPattern(pattern);
+        return expression && lf_runPattern(*expression, path);
+    };
+    if (matches("microsoft-airport") || matches("asobo-airport")) {
         lf_appendScanLog(fmt::format("from filename => publisher {}", "simaddon"));
         info.publisher = "simaddon";
         return info;
