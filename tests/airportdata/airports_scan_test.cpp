@@ -118,12 +118,11 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
     write("airports/my_simaddon/OLD2.txt", "old");
     write("TBLO/OLD3.xml", "an earlier scan's entry");
     bool linked = false;
-    try {
-        std::filesystem::create_directory_symlink(at("sim/Community"), at("sim/Community/loop"));
-        linked = true;
-    } catch (const std::filesystem::filesystem_error&) {
-        // No links here (Windows without the right): the walk is tested without one.
-    }
+#ifndef _WIN32
+    // A link back to Community, as add-on managers make links there.
+    std::filesystem::create_directory_symlink(at("sim/Community"), at("sim/Community/loop"));
+    linked = true;
+#endif
     g_SCAN_AIRPORTS.current = true;
 
     gf_scanAddonAirports();

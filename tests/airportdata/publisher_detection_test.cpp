@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace skt {
 namespace {
 
@@ -72,7 +74,9 @@ TEST_F(PublisherDetectionTest, FindPublisherWithManifests) {
         {"lines joined without separators",
          {{"Community/pkg/manifest.json", "{\"creator\":\r\n \"orb\r\nx-\"}"}}, "Community/pkg/x.bgl", "Orbx", "", {}},
     };
-    const auto root = gf_pathToUtf8(program);
+    auto rootPath = program;
+    const auto root = gf_pathToUtf8(rootPath.make_preferred());
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearScanState();
@@ -85,7 +89,10 @@ TEST_F(PublisherDetectionTest, FindPublisherWithManifests) {
         EXPECT_EQ(info.title, c.title);
         EXPECT_EQ(scanLog().front(), "\nTry find publisher in: " + bgl);
         for (auto line : c.lines) {
-            if (const auto at = line.find("{root}"); at != std::string::npos) line.replace(at, 6, root);
+            if (const auto at = line.find("{root}/"); at != std::string::npos) {
+                std::replace(line.begin(), line.end(), '/', separator);
+                line.replace(at, 6, root);
+            }
             EXPECT_TRUE(scanLogHas(line)) << line;
         }
     }

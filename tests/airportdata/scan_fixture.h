@@ -74,13 +74,20 @@ protected:
         return bglFileOf({bglAirport(icao, 30480, stands > 0 ? std::vector<std::string>{parkingOf(stands)}
                                                               : std::vector<std::string>{})});
     }
+    // A file of the program folder with the system's separators, as a walk
+    // of the folder gives it.
+    std::filesystem::path native(const std::string& relative) const {
+        auto path = at(relative);
+        path.make_preferred();
+        return path;
+    }
+    std::string pathText(const std::string& relative) const { return gf_pathToUtf8(native(relative)); }
     // Writes the file below the program folder and runs its scan task.
     void runTask(const std::string& relative, const std::string& bytes) {
         write(relative, bytes);
         ++g_busyScanTasks;
-        lf_toParkingPositions(at(relative));
+        lf_toParkingPositions(native(relative));
     }
-    std::string pathText(const std::string& relative) const { return gf_pathToUtf8(at(relative)); }
 };
 
 }  // namespace skt::test

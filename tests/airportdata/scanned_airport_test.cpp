@@ -245,7 +245,7 @@ TEST_F(ScannedAirportTest, TaskErrorIsLoggedAndPassedOnWithItsSlotReleased) {
     const int busy = g_busyScanTasks;
     ++g_busyScanTasks;
     try {
-        lf_toParkingPositions(at("Community/x/lfpg.bgl"));
+        lf_toParkingPositions(native("Community/x/lfpg.bgl"));
         ADD_FAILURE() << "no error";
     } catch (const std::out_of_range& error) {
         EXPECT_STREQ(error.what(), "invalid vector subscript");
@@ -255,7 +255,7 @@ TEST_F(ScannedAirportTest, TaskErrorIsLoggedAndPassedOnWithItsSlotReleased) {
     EXPECT_FALSE(std::filesystem::exists(at("airports/my_thirdparty/LFPG.xml")));
     // A file that cannot be opened ends the task quietly.
     ++g_busyScanTasks;
-    EXPECT_NO_THROW(lf_toParkingPositions(at("Community/x/missing.bgl")));
+    EXPECT_NO_THROW(lf_toParkingPositions(native("Community/x/missing.bgl")));
     EXPECT_EQ(g_busyScanTasks.load(), busy);
 }
 
