@@ -107,7 +107,7 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
     write("sim/Community/flyco-eddf/scenery/EDDF.BGL", airportFile("EDDF", 130));
     write("sim/Community/Ünïcode pkg/scenery/lfpg.bgl", airportFile("LFPG", 2));
     write("sim/Community/Aircraft-pkg/kjfk.bgl", airportFile("KJFK", 1));
-    write("sim/Community/aircraft-pkg/kmci.bgl", airportFile("KMCI", 1));
+    write("sim/Community/pkg-aircraft/kmci.bgl", airportFile("KMCI", 1));
     write("sim/Community/pkg/scenery/statics/yssy.bgl", airportFile("YSSY", 1));
     write("sim/Community/pkg/scenery/yssy.Bgl", airportFile("YSSY", 1));
     auto corrupt = airportFile("LOWW", 3);
@@ -143,22 +143,28 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
     // does not walk Community again), the corrupt file's task error.
     const auto bytes = readBytes(at("output/info/AirportsScanLog.txt"));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << i;
+        if (bytes[i] == '\n') {
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << i;
+        }
     }
     const auto lines = scanLogFile();
     const auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("Scanning for addon airports in " + pathText("sim/Official")));
     EXPECT_TRUE(has("Scanning for addon airports in " + pathText("sim/Community")));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Generated LFPG.xml: 2 positions"), 1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("futs") != std::string::npos &&
-                                                              l.find("invalid vector subscript") != std::string::npos; }),
-              1);
+    // One of the two waits met the task's error ("futs inner" or "futs outer").
+    const auto containing = [&lines](const char* part) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [part](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(containing("futs"), 1);
+    EXPECT_EQ(containing("invalid vector subscript"), 1);
     EXPECT_TRUE(logHas("===> Exception in lf_toParkingPositions: " + pathText("sim/Community/pkg/scenery/corrupt.bgl")));
-    if (linked) EXPECT_EQ(std::count(lines.begin(), lines.end(), "Generated KJFK.xml: 1 position"), 1);
+    if (linked) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Generated KJFK.xml: 1 position"), 1);
+    }
 
-    EXPECT_TRUE(logHas("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++") ||
-                logHas("++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++"));
+    EXPECT_TRUE(logHas("++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++"));
     EXPECT_TRUE(logHas(gf_pathToUtf8(g_airportsScanLogPath) + " written"));
     EXPECT_TRUE(logHas("Airports scan successful"));
     EXPECT_TRUE(logHas("-------------------------- airports scan ends    ----------------------------"));

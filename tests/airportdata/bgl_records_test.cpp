@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace skt {
@@ -157,7 +158,7 @@ TEST(BglRecordsTest, HeadingsPositionsAndAltitude) {
     ASSERT_EQ(read.stands.stands.size(), 2U);
     EXPECT_EQ(read.stands.altitudeFt, 82);
     EXPECT_DOUBLE_EQ(read.stands.stands[0].heading, 6.283185307179586);
-    EXPECT_NEAR(read.stands.stands[1].heading, M_PI / 2, 1e-7);
+    EXPECT_NEAR(read.stands.stands[1].heading, std::numbers::pi / 2, 1e-7);
     EXPECT_EQ(fmt::format("{:.6f},{:.6f}", read.stands.stands[0].latitude, read.stands.stands[0].longitude),
               "51.477500,-0.461389");
     EXPECT_FLOAT_EQ(static_cast<float>(read.stands.stands[1].radiusMetres), 30.0F);

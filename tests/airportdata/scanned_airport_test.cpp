@@ -101,21 +101,25 @@ TEST_F(ScannedAirportTest, LinkAndGenerateDecisions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearScanState();
-        for (const char* folder : {"airports/my_thirdparty", "airports/my_simaddon"}) {
-            std::filesystem::remove_all(at(folder));
-            std::filesystem::create_directories(at(folder));
+        for (const char* output : {"airports/my_thirdparty", "airports/my_simaddon"}) {
+            std::filesystem::remove_all(at(output));
+            std::filesystem::create_directories(at(output));
         }
         g_MSFS_2020.current = c.msfs2020;
         runTask(c.bgl, airportFile(c.icao, c.stands));
         for (const auto& [file, content] : c.files) {
             ASSERT_TRUE(std::filesystem::exists(at(file))) << file;
-            if (!content.empty()) EXPECT_EQ(readBytes(at(file)), content);
+            if (!content.empty()) {
+                EXPECT_EQ(readBytes(at(file)), content);
+            }
         }
         for (const auto& file : c.absent) EXPECT_FALSE(std::filesystem::exists(at(file))) << file;
         for (const auto& line : c.lines) EXPECT_TRUE(scanLogHas(line)) << line;
         EXPECT_TRUE(scanLogHas("\nTry find publisher in: " + pathText(c.bgl)));
         EXPECT_EQ(g_airportScanSucceeded.load(), c.succeeded);
-        if (c.stands == 0) EXPECT_FALSE(scanLogContains("Generated"));
+        if (c.stands == 0) {
+            EXPECT_FALSE(scanLogContains("Generated"));
+        }
     }
 }
 
