@@ -63,134 +63,93 @@ bool lf_isInside(const std::filesystem::path& path, const std::filesystem::path&
     return true;
 }
 
-// The pre-tests of candidate files on worker threads: the walk hands each
-// candidate over and takes back those that hold an airport section, so that
-// opening thousands of small files does not hold up the walk.
-class PreTests {
+// The scan's worker threads, started once per walk: they run the pre-tests
+// of candidate files, which the walk hands over in batches so that opening
+// thousands of small files does not hold it up, and the scan tasks of the
+// files that pass. One set of g_maxScanTasks threads does both, so a scan
+// uses no more threads than it may run tasks. Each task has its own future
+// and releases its own slot; the walk takes the slot before it starts the
+// task, so no more tasks wait here than there are threads.
+class ScanThreads {
 public:
-    explicit PreTests(std::size_t workers) {
-        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
+    explicit ScanThreads(std::size_t threads) : limit_(2 * threads) {
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
     }
-    ~PreTests() {
+    ~ScanThreads() {
         {
             std::lock_guard lock(mutex_);
             done_ = true;
-            pending_.clear();
         }
         work_.notify_all();
         for (auto& thread : threads_) thread.join();
     }
-    PreTests(const PreTests&) = delete;
-    PreTests& operator=(const PreTests&) = delete;
+    ScanThreads(const ScanThreads&) = delete;
+    ScanThreads& operator=(const ScanThreads&) = delete;
 
-    // Hands over a batch of candidates: one hand-over and one wake-up per
-    // batch, not per file.
-    void submit(std::vector<std::filesystem::path>& batch) {
+    std::future<void> startTask(std::function<void()> body) {
+        std::packaged_task<void()> task(std::move(body));
+        auto future = task.get_future();
+        push(std::move(task));
+        return future;
+    }
+
+    // Pre-tests a batch of candidates; the files that pass come back through
+    // takeFound and drainFound.
+    void preTest(std::vector<std::filesystem::path>& batch) {
         if (batch.empty()) return;
         {
-            std::unique_lock lock(mutex_);
-            space_.wait(lock, [this] { return pending_.size() < kMaxPendingBatches; });
-            pending_.push_back(std::move(batch));
+            std::unique_lock lock(foundMutex_);
+            space_.wait(lock, [this] { return preTestsInFlight_ < limit_; });
+            ++preTestsInFlight_;
         }
-        batch = {};
-        work_.notify_one();
-    }
-    std::vector<std::filesystem::path> takeReady() {
-        if (readyCount_.load(std::memory_order_acquire) == 0) return {};
-        std::lock_guard lock(mutex_);
-        readyCount_ = 0;
-        return std::exchange(ready_, {});
-    }
-    // Every submitted file tested: the rest of the files found.
-    std::vector<std::filesystem::path> drain() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return pending_.empty() && busy_ == 0; });
-        readyCount_ = 0;
-        return std::exchange(ready_, {});
-    }
-
-private:
-    static constexpr std::size_t kMaxPendingBatches = 64;
-
-    void run() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            work_.wait(lock, [this] { return done_ || !pending_.empty(); });
-            if (pending_.empty()) return;
-            auto batch = std::move(pending_.front());
-            pending_.pop_front();
-            ++busy_;
-            space_.notify_one();
-            lock.unlock();
-            std::vector<std::filesystem::path> found;
-            for (auto& path : batch) {
+        push(std::packaged_task<void()>([this, files = std::move(batch)]() mutable {
+            std::vector<std::filesystem::path> passed;
+            for (auto& path : files) {
                 try {
-                    if (lf_hasAirportSection(path)) found.push_back(std::move(path));
+                    if (lf_hasAirportSection(path)) passed.push_back(std::move(path));
                 } catch (...) {
                     // As a file that cannot be opened: not a candidate.
                 }
             }
-            lock.lock();
-            --busy_;
-            if (!found.empty()) {
-                for (auto& path : found) ready_.push_back(std::move(path));
-                readyCount_ = ready_.size();
-            }
-            if (busy_ == 0 && pending_.empty()) idle_.notify_all();
-        }
+            std::lock_guard lock(foundMutex_);
+            for (auto& path : passed) found_.push_back(std::move(path));
+            foundCount_ = found_.size();
+            --preTestsInFlight_;
+            space_.notify_all();
+        }));
+        batch = {};
     }
-
-    std::mutex mutex_;
-    std::condition_variable work_, space_, idle_;
-    std::deque<std::vector<std::filesystem::path>> pending_;
-    std::vector<std::filesystem::path> ready_;
-    std::atomic<std::size_t> readyCount_{0};
-    std::size_t busy_ = 0;
-    bool done_ = false;
-    std::vector<std::thread> threads_;
-};
-
-// The scan tasks' threads: started once per walk and reused, so a task costs
-// a hand-over, not a thread creation. Each task still has its own future and
-// releases its own slot; the walk takes the slot before it submits, so no
-// more tasks wait here than there are threads.
-class TaskThreads {
-public:
-    explicit TaskThreads(std::size_t threads) {
-        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    std::vector<std::filesystem::path> takeFound() {
+        if (foundCount_.load(std::memory_order_acquire) == 0) return {};
+        std::lock_guard lock(foundMutex_);
+        foundCount_ = 0;
+        return std::exchange(found_, {});
     }
-    ~TaskThreads() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        work_.notify_all();
-        for (auto& thread : threads_) thread.join();
-    }
-    TaskThreads(const TaskThreads&) = delete;
-    TaskThreads& operator=(const TaskThreads&) = delete;
-
-    std::future<void> start(std::function<void()> body) {
-        std::packaged_task<void()> task(std::move(body));
-        auto future = task.get_future();
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(task));
-        }
-        work_.notify_one();
-        return future;
+    // Every pre-test done: the rest of the files that passed.
+    std::vector<std::filesystem::path> drainFound() {
+        std::unique_lock lock(foundMutex_);
+        space_.wait(lock, [this] { return preTestsInFlight_ == 0; });
+        foundCount_ = 0;
+        return std::exchange(found_, {});
     }
 
 private:
+    void push(std::packaged_task<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        work_.notify_one();
+    }
     void run() {
         std::unique_lock lock(mutex_);
         while (true) {
             work_.wait(lock, [this] { return done_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // done, and every task has run
-            auto task = std::move(queue_.front());
+            if (queue_.empty()) return;  // done, and every job has run
+            auto job = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            task();  // its error goes into its future
+            job();  // a task's error goes into its future
             lock.lock();
         }
     }
@@ -199,6 +158,12 @@ private:
     std::condition_variable work_;
     std::deque<std::packaged_task<void()>> queue_;
     bool done_ = false;
+    std::mutex foundMutex_;
+    std::condition_variable space_;
+    std::vector<std::filesystem::path> found_;
+    std::atomic<std::size_t> foundCount_{0};
+    std::size_t preTestsInFlight_ = 0;
+    const std::size_t limit_;
     std::vector<std::thread> threads_;
 };
 
@@ -241,7 +206,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
     std::deque<std::future<void>> tasks;
     Progress progress;
     bool stopped = false;
-    TaskThreads taskThreads(maxTasks);
+    ScanThreads threads(maxTasks);
     // One task per file that holds an airport section; the oldest is waited
     // for when more than maxTasks handles are held.
     const auto startTask = [&](const std::filesystem::path& path) {
@@ -253,7 +218,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
             gf_waitForScanSlot();
             ++g_busyScanTasks;
             try {
-                tasks.push_back(taskThreads.start([path] { lf_toParkingPositions(path); }));
+                tasks.push_back(threads.startTask([path] { lf_toParkingPositions(path); }));
             } catch (...) {
                 gf_releaseScanSlot();
                 throw;
@@ -273,7 +238,6 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
         }
     };
     {
-        PreTests preTests(maxTasks);
         std::vector<std::filesystem::path> batch;
         try {
             namespace fs = std::filesystem;
@@ -286,7 +250,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
             for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
                 if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
                 progress.refresh();
-                for (const auto& found : preTests.takeReady()) startTask(found);
+                for (const auto& found : threads.takeFound()) startTask(found);
                 const auto& entry = *it;
                 try {
                     const auto text = gf_pathToUtf8(entry.path());
@@ -320,7 +284,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                     if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) continue;
                     // The pre-test runs beside the walk; files that pass come back above.
                     batch.push_back(entry.path());
-                    if (batch.size() >= kPreTestBatch) preTests.submit(batch);
+                    if (batch.size() >= kPreTestBatch) threads.preTest(batch);
                 } catch (const std::exception& error) {
                     lf_appendScanLog(fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ",
                                                  rootText, error.what()));
@@ -331,8 +295,8 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                                          "===> ", rootText, error.what()));
         }
         if (!stopped) {
-            preTests.submit(batch);
-            for (const auto& found : preTests.drain()) startTask(found);
+            threads.preTest(batch);
+            for (const auto& found : threads.drainFound()) startTask(found);
         }
     }
     while (!tasks.empty()) {

@@ -133,6 +133,19 @@ void BM_readScanBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_readScanBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The directory walk alone (single thread, as the scan's walk): what the
+// scan does beyond reading the bytes.
+void BM_walkTree(benchmark::State& state) {
+    const auto& t = tree(true);
+    setUp(t);
+    for (auto _ : state) {
+        std::size_t entries = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(t.community)) entries += entry.is_regular_file() ? 1 : 0;
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_walkTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_airportsScan(benchmark::State& state) {
     const auto& t = tree(state.range(0) != 0);
     setUp(t);
