@@ -33,6 +33,12 @@ struct AirportFile {
     int qfSoft = 0;            // Qf_soft
     int altitudeFt = 0;        // altitude
     std::vector<ParkPosition> stands;
+
+    // Airport scan (scanned_airport.cpp): the publisher of the BGL file and
+    // the pointer file when the server archives the airport; the generated
+    // park-airport file.
+    bool detectPublisherAndLink(int& archivedCount, std::string_view bglPath);
+    void generateAirportFile();
 };
 
 // File kinds of the writer.

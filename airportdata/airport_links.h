@@ -39,6 +39,10 @@ struct AirportLinks {
     std::function<bool(const std::string& address, const std::filesystem::path& target)> downloadFile;
     // The server's airport-file base: edition folder "MSFS/" (2020, or forced) or "MSFS2024/".
     std::function<std::string(bool force2020)> downloadBaseUrl;
+    // The selected simulator's install path joined with a relative path
+    // ("Official", "Community"): the add-on airports scan's roots. Unset,
+    // the scan has no roots.
+    std::function<std::filesystem::path(std::string_view relative)> simPackagePath;
 };
 
 extern AirportLinks g_airportLinks;

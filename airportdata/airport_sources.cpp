@@ -40,8 +40,30 @@ std::string lf_replaceFirst(std::string_view text, std::string_view from, std::s
     return out;
 }
 
-// Every name below airports\learned as one safe component.
-std::string lf_keepInsideLearned(const std::string& path) {
+// "%XX" to its byte; a '%' without two hex digits stays.
+std::string lf_percentDecode(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every name below airports\learned as one safe component; server segments
+// are percent-decoded first (the scan escapes publisher names that way).
+std::string lf_keepInsideLearned(const std::string& path, bool decode = false) {
     const std::string prefix = std::string(kLearnedFolder) + "\\";
     if (!path.starts_with(prefix)) return {};
     std::string out = std::string(kLearnedFolder);
@@ -49,7 +71,8 @@ std::string lf_keepInsideLearned(const std::string& path) {
     while (start <= path.size()) {
         auto end = path.find('\\', start);
         if (end == std::string::npos) end = path.size();
-        const auto safe = gf_safePathComponent(std::string_view(path).substr(start, end - start));
+        const auto segment = std::string_view(path).substr(start, end - start);
+        const auto safe = gf_safePathComponent(decode ? lf_percentDecode(segment) : std::string(segment));
         if (!safe) return {};
         out += "\\" + *safe;
         start = end + 1;
@@ -169,8 +192,7 @@ std::string lf_learnedFilePath(std::string_view source, std::string_view publish
     if (text.find("archive") != std::string::npos) {
         auto path = lf_replaceFirst(text, "archive", kLearnedFolder);
         path = lf_replaceAll(path, "/", "\\");
-        path = lf_replaceAll(path, "%20", " ");
-        return lf_keepInsideLearned(path);
+        return lf_keepInsideLearned(path, true);
     }
     if (text.size() > 7 && text.starts_with("airports")) {
         auto path = lf_replaceFirst(text, "airports", kLearnedFolder);

@@ -46,7 +46,7 @@ void lf_forgetStockProbes();
 std::string lf_downloadAirportFile(std::string_view serverPath, const std::filesystem::path& localPath);
 
 // The learned file of the source, below airports\learned: for a server path,
-// "archive" becomes that folder, '/' becomes '\\' and "%20" a blank; for a
+// "archive" becomes that folder, '/' becomes '\\' and each segment is percent-decoded; for a
 // local path, my_thirdparty becomes thirdparty plus the publisher's folder and
 // my_simaddon becomes simaddon. Every name below airports\learned goes
 // through gf_safePathComponent; empty when one is refused.

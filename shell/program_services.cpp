@@ -1,9 +1,13 @@
 #include "shell/program_services.h"
 
+#include "airportdata/airport_links.h"
 #include "airportdata/airports_database.h"
+#include "airportdata/airports_scan.h"
 #include "airportdata/park_airport_state.h"
+#include "airportdata/scan_log.h"
 #include "common/geodesy.h"
 #include "common/report.h"
+#include "common/sim_detection.h"
 #include "common/stop_door.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
@@ -15,6 +19,7 @@
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
 #include "shell/main_window.h"
+#include "shell/start_up.h"
 #include "shell/startup_hooks.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
@@ -24,6 +29,7 @@
 #include "traffic/flight_plans.h"
 #include "traffic/flight_records.h"
 #include "traffic/incoming_traffic.h"
+#include "traffic/injection_radius.h"
 #include "traffic/realtraffic_link.h"
 #include "traffic/replacements.h"
 #include "traffic/sim_events.h"
@@ -197,6 +203,7 @@ void gf_installProgramServices() {
     };
     startUp.lf_setDestination = lf_setDestination;
     startUp.lf_readMyParkAirports = lf_readMyParkAirports;
+    startUp.gf_scanAddonAirports = gf_scanAddonAirports;
     gf_setStartUpHooks(std::move(startUp));
 
     ControlLinks controls = gf_controlLinks();
@@ -205,10 +212,34 @@ void gf_installProgramServices() {
     controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
     controls.enforceMaxLive = gf_enforceMaxLive;
+    controls.tbloAirportCount = [] { return g_tbloAirportCount.load(); };
+    controls.resetAirportScanState = gf_resetAirportScanState;
     controls.setDestinationParkAirport = [](const std::string& code, LatLon position) {
         gf_setDestinationParkAirport(code, position.lat, position.lon);
     };
     gf_setControlLinks(std::move(controls));
+
+    // The airport data's links; downloads stay the real ones.
+    g_airportLinks.findRegistration = [](std::string_view registration) -> std::optional<RegistrationEntry> {
+        for (const auto& key : gf_registrationCandidates(registration)) {
+            std::optional<RegcodeEntry> entry;
+            if (gf_findRegcodeEntry(entry, key) && entry) {
+                return RegistrationEntry{entry->airline, entry->model, entry->operatorCode};
+            }
+        }
+        return std::nullopt;
+    };
+    g_airportLinks.manualRange = [] { return g_manualRange.load(); };
+    g_airportLinks.keepManualRange = [](int nm) { g_manualRange = nm; };
+    g_airportLinks.autoRange = gf_autoRange;
+    g_airportLinks.setInjectionRange = gf_setInjectionRange;
+    g_airportLinks.setAutoRangeNear = [](bool near) { g_autoRangeNear = near; };
+    g_airportLinks.setParkElevation = [](double feet, bool valid) {
+        g_trafficReader.setParkElevation(valid ? std::optional<double>(feet) : std::nullopt);
+    };
+    g_airportLinks.simPackagePath = [](std::string_view relative) {
+        return gf_simPackagePath(lf_selectedInstallPath().value(), std::filesystem::path(relative));
+    };
     TrafficLinks links = gf_trafficLinks();
     links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;

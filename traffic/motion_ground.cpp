@@ -3,7 +3,6 @@
 // the spot, or a stand departure), its timing and turn rate, the throttle and
 // attitude at the start of each leg, the curve followed tick by tick, parking
 // at a stand that was taxied into, cargo stands and the livery change.
-#include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
 #include "common/display.h"
 #include "common/log.h"
@@ -235,7 +234,8 @@ void lf_markCargoStand(LiveAircraft& a) {
     stand->cargo = true;
     stand->cargoChanged = true;
     const int updates = lf_addLearnedUpdate();
-    gf_logMarkedF("{} stand: {}, cargo attribute set to true, {} parked here", g_parkAirportIcao.get(),
+    const auto park = lf_parkAirport();
+    gf_logMarkedF("{} stand: {}, cargo attribute set to true, {} parked here", park ? park->icao : std::string(),
                   lf_standName(a.standNumber), fullDescription(a.identCopy()));
     if (updates != g_standUpdateCount.load()) {
         g_standUpdateCount = updates;

@@ -1,0 +1,390 @@
+// The add-on airports scan driver: roots, emptying, the walk with its tasks,
+// the scan log file.
+#include "airportdata/airports_scan.h"
+
+#include "airportdata/airport_links.h"
+#include "airportdata/airports_database.h"
+#include "airportdata/bgl_files.h"
+#include "airportdata/publisher_detection.h"
+#include "airportdata/scan_log.h"
+#include "airportdata/scanned_airport.h"
+#include "airportdata/tblo_pass.h"
+#include "common/display.h"
+#include "common/exceptions.h"
+#include "common/log.h"
+#include "common/message_lines.h"
+#include "common/scan_slots.h"
+#include "common/stop_door.h"
+#include "common/text_files.h"
+#include "common/utf.h"
+#include "settings/settings.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace skt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPreTestBatch = 32;
+
+// The message line shows the progress once a second (not logged).
+class Progress {
+public:
+    void refresh(bool force = false) {
+        const auto now = Clock::now();
+        if (!force && now - last_ < std::chrono::seconds(1)) return;
+        last_ = now;
+        gf_showMessage(fmt::format("Scanning for addon airports ... {} files read, {} airports found",
+                                   g_scanFilesRead.load(), g_scanAirportsFound.load()),
+                       false);
+    }
+
+private:
+    Clock::time_point last_ = Clock::now();
+};
+
+bool lf_isInside(const std::filesystem::path& path, const std::filesystem::path& tree) {
+    auto p = path.begin();
+    for (auto t = tree.begin(); t != tree.end(); ++t, ++p) {
+        if (t->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *t) return false;
+    }
+    return true;
+}
+
+// The scan's worker threads, started once per walk: they run the pre-tests
+// of candidate files, which the walk hands over in batches so that opening
+// thousands of small files does not hold it up, and the scan tasks of the
+// files that pass. One set of g_maxScanTasks threads does both, so a scan
+// uses no more threads than it may run tasks. Each task has its own future
+// and releases its own slot; the walk takes the slot before it starts the
+// task, so no more tasks wait here than there are threads.
+class ScanThreads {
+public:
+    explicit ScanThreads(std::size_t threads) : limit_(2 * threads) {
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~ScanThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        work_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+    ScanThreads(const ScanThreads&) = delete;
+    ScanThreads& operator=(const ScanThreads&) = delete;
+
+    std::future<void> startTask(std::function<void()> body) {
+        std::packaged_task<void()> task(std::move(body));
+        auto future = task.get_future();
+        push(std::move(task));
+        return future;
+    }
+
+    // Pre-tests a batch of candidates; the files that pass come back through
+    // takeFound and drainFound.
+    void preTest(std::vector<std::filesystem::path>& batch) {
+        if (batch.empty()) return;
+        {
+            std::unique_lock lock(foundMutex_);
+            space_.wait(lock, [this] { return preTestsInFlight_ < limit_; });
+            ++preTestsInFlight_;
+        }
+        push(std::packaged_task<void()>([this, files = std::move(batch)]() mutable {
+            std::vector<std::filesystem::path> passed;
+            for (auto& path : files) {
+                try {
+                    if (lf_hasAirportSection(path)) passed.push_back(std::move(path));
+                } catch (...) {
+                    // As a file that cannot be opened: not a candidate.
+                }
+            }
+            std::lock_guard lock(foundMutex_);
+            for (auto& path : passed) found_.push_back(std::move(path));
+            foundCount_ = found_.size();
+            --preTestsInFlight_;
+            space_.notify_all();
+        }));
+        batch = {};
+    }
+    std::vector<std::filesystem::path> takeFound() {
+        if (foundCount_.load(std::memory_order_acquire) == 0) return {};
+        std::lock_guard lock(foundMutex_);
+        foundCount_ = 0;
+        return std::exchange(found_, {});
+    }
+    // Every pre-test done: the rest of the files that passed.
+    std::vector<std::filesystem::path> drainFound() {
+        std::unique_lock lock(foundMutex_);
+        space_.wait(lock, [this] { return preTestsInFlight_ == 0; });
+        foundCount_ = 0;
+        return std::exchange(found_, {});
+    }
+
+private:
+    void push(std::packaged_task<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        work_.notify_one();
+    }
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // done, and every job has run
+            auto job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            job();  // a task's error goes into its future
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::packaged_task<void()>> queue_;
+    bool done_ = false;
+    std::mutex foundMutex_;
+    std::condition_variable space_;
+    std::vector<std::filesystem::path> found_;
+    std::atomic<std::size_t> foundCount_{0};
+    std::size_t preTestsInFlight_ = 0;
+    const std::size_t limit_;
+    std::vector<std::thread> threads_;
+};
+
+bool lf_isFilteredFile(const std::string& text) {
+    return text.find("statics") != std::string::npos || text.find("AFCAD Updates") != std::string::npos ||
+           text.find("_heliports") != std::string::npos;
+}
+
+}  // namespace
+
+bool lf_isSkippedScanPath(std::string_view path) {
+    static constexpr std::array<std::string_view, 13> kWords = {
+        "tutorials",  "aircraft",      "bushtrip",           "discovery", "point-of-interest",
+        "simobjects", "vcockpits",     "aig-aitraffic",      "justflight-aicraft", "fsltl",
+        "gsx-pro",    "gsx-world",     "landingchallenge"};
+    if (path.size() >= 250 || path.find(g_fsBaseName) != std::string_view::npos) return true;
+    for (const auto word : kWords) {
+        if (path.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+void gf_removeFilesInFolder(const std::filesystem::path& folder) {
+    try {
+        if (!std::filesystem::exists(folder) || !std::filesystem::is_directory(folder)) return;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            // Sub-folders are the user's park airports: they stay.
+            if (entry.is_directory()) continue;
+            if (!std::filesystem::remove(entry.path())) gf_log("{} could not be removed", gf_pathToUtf8(folder));
+        }
+    } catch (const std::exception& error) {
+        throw UserErrorException(5, error.what());
+    }
+}
+
+void lf_scanFolderForBgl(const std::filesystem::path& root) {
+    const auto rootText = gf_pathToUtf8(root);
+    lf_appendScanLog("Scanning for addon airports in " + rootText);
+    const auto maxTasks = static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()));
+    std::deque<std::future<void>> tasks;
+    Progress progress;
+    bool stopped = false;
+    ScanThreads threads(maxTasks);
+    // One task per file that holds an airport section; the oldest is waited
+    // for when more than maxTasks handles are held.
+    const auto startTask = [&](const std::filesystem::path& path) {
+        if (stopped || gf_stopping()) {
+            stopped = true;
+            return;
+        }
+        try {
+            gf_waitForScanSlot();
+            ++g_busyScanTasks;
+            try {
+                tasks.push_back(threads.startTask([path] { lf_toParkingPositions(path); }));
+            } catch (...) {
+                gf_releaseScanSlot();
+                throw;
+            }
+            if (tasks.size() > maxTasks) {
+                try {
+                    tasks.front().get();
+                } catch (const std::exception& error) {
+                    lf_appendScanLog(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
+                                                 error.what(), tasks.size(), gf_pathToUtf8(path)));
+                }
+                tasks.pop_front();
+            }
+        } catch (const std::exception& error) {
+            lf_appendScanLog(
+                fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
+        }
+    };
+    {
+        std::vector<std::filesystem::path> batch;
+        try {
+            namespace fs = std::filesystem;
+            // Links in Community (add-on managers make them) are followed; a
+            // tree already walked is not entered again, so a loop of links ends.
+            std::vector<fs::path> walkedTrees{fs::weakly_canonical(root)};
+            fs::recursive_directory_iterator it(
+                root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied);
+            std::error_code ec;
+            for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
+                if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
+                progress.refresh();
+                for (const auto& found : threads.takeFound()) startTask(found);
+                const auto& entry = *it;
+                try {
+                    const auto text = gf_pathToUtf8(entry.path());
+                    std::error_code statusError;
+                    const bool folder = entry.is_directory(statusError);
+                    if (lf_isSkippedScanPath(text)) {
+                        if (folder) it.disable_recursion_pending();
+                        continue;
+                    }
+                    if (folder) {
+                        if (entry.is_symlink(statusError)) {
+                            const auto target = fs::canonical(entry.path(), statusError);
+                            bool walked = statusError.value() != 0;
+                            for (const auto& tree : walkedTrees) walked = walked || lf_isInside(target, tree);
+                            if (walked) {
+                                it.disable_recursion_pending();
+                                continue;
+                            }
+                            walkedTrees.push_back(target);
+                        }
+                        // A folder that cannot be entered is passed over, not the end of the walk.
+                        fs::directory_iterator probe(entry.path(), statusError);
+                        if (statusError) {
+                            lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
+                                                         statusError.message()));
+                            it.disable_recursion_pending();
+                        }
+                        continue;
+                    }
+                    if (!entry.is_regular_file()) continue;
+                    if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) continue;
+                    // The pre-test runs beside the walk; files that pass come back above.
+                    batch.push_back(entry.path());
+                    if (batch.size() >= kPreTestBatch) threads.preTest(batch);
+                } catch (const std::exception& error) {
+                    lf_appendScanLog(fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ",
+                                                 rootText, error.what()));
+                }
+            }
+        } catch (const std::exception& error) {
+            lf_appendScanLog(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
+                                         "===> ", rootText, error.what()));
+        }
+        if (!stopped) {
+            threads.preTest(batch);
+            for (const auto& found : threads.drainFound()) startTask(found);
+        }
+    }
+    while (!tasks.empty()) {
+        while (tasks.front().wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) progress.refresh();
+        try {
+            tasks.front().get();
+        } catch (const std::exception& error) {
+            lf_appendScanLog(
+                fmt::format("{} airports search in {} aborted, futs outer error: {}", "===> ", rootText, error.what()));
+        }
+        tasks.pop_front();
+    }
+    progress.refresh(true);
+}
+
+void lf_scanRootFolder(const std::string& root) {
+    if (root.empty()) return;
+    const auto path = gf_pathFromUtf8(root);
+    if (!std::filesystem::exists(path)) {
+        gf_showMessage(root + " does not exist, skipped!", true);
+    } else if (std::filesystem::is_directory(path)) {
+        lf_scanFolderForBgl(path);
+    } else {
+        gf_showMessage(root + " is not a folder name, skipped!", true);
+    }
+}
+
+bool lf_runAirportScan(const std::vector<std::string>& roots) {
+    try {
+        gf_removeFileIfExists(g_airportsScanLogPath);
+        // TBLO holds what this scan puts there, so its count matches.
+        lf_clearTbloFolder();
+    } catch (const std::exception&) {
+        gf_logString("problems with removing previous files (maybe still open?)");
+    }
+    g_tbloAirportCount = 0;
+    g_scanFilesRead = 0;
+    g_scanAirportsFound = 0;
+    {
+        std::lock_guard lock(g_scanLogMutex);
+        g_scanLog.reserve(2048);
+    }
+    lf_forgetPublisherPatterns();
+    for (const auto& root : roots) lf_scanRootFolder(root);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(g_scanLogMutex);
+        lines.swap(g_scanLog);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(g_airportsScanLogPath.parent_path(), ec);
+    const auto logText = gf_pathToUtf8(g_airportsScanLogPath);
+    if (gf_writeLines(lines, g_airportsScanLogPath)) {
+        gf_logString(logText + " written");
+    } else {
+        gf_logMarkedF("{} could not be written", logText);
+    }
+    gf_clearMessage();
+    lf_forgetPublisherPatterns();
+    lf_runTbloPass();
+    if (g_airportScanSucceeded) gf_logString("Airports scan successful");
+    return g_airportScanSucceeded;
+}
+
+void gf_scanAddonAirports() {
+    gf_showMessage("Scanning for addon airports ...", false);
+    gf_logString("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
+    const bool msfs2020 = g_MSFS_2020.current;
+    std::vector<std::string> roots;
+    roots.reserve(10);
+    if (g_airportLinks.simPackagePath) {
+        const auto add = [&roots](std::string_view relative) {
+            const auto text = gf_pathToUtf8(g_airportLinks.simPackagePath(relative));
+            if (!text.empty()) roots.push_back(text);
+        };
+        if (msfs2020) add(g_officialFolderName);
+        add(g_communityFolderName);
+    }
+    lf_readAirportNames();
+    if (msfs2020) gf_removeFilesInFolder(lf_mySimaddonPath());
+    gf_removeFilesInFolder(lf_myThirdpartyPath());
+    if (!lf_runAirportScan(roots)) gf_showMessage("Warning: Scan has not found any add-on airports", true);
+    g_SCAN_AIRPORTS.current = false;
+    gf_saveBoolParameter(g_SCAN_AIRPORTS);
+    gf_showCheckBoxParameter(g_SCAN_AIRPORTS);
+    gf_invalidateBand(Band::controls);
+    g_airportNames.clear();
+    gf_logString("-------------------------- airports scan ends    ----------------------------\n");
+}
+
+}  // namespace skt

@@ -1,0 +1,163 @@
+// The add-on airports scan over a Community folder of 5,000 BGL files from
+// the test writer (10 % with an airport of 300 stands, half of them linked
+// sim add-ons, half generated), against reading the bytes the scan needs:
+// the header and section table of every file and the airport files whole,
+// on the same number of threads. Warm cache: the tree is written once and
+// read before the first iteration.
+#include "airportdata/airport_links.h"
+#include "airportdata/airports_scan.h"
+#include "airportdata/scan_log.h"
+#include "common/scan_slots.h"
+#include "liveries/aircraft_database.h"
+#include "platform/platform.h"
+#include "support/bgl_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace skt::test;
+
+constexpr int kFiles = 5000;
+constexpr int kFilesPerPackage = 50;
+constexpr int kStands = 300;
+
+struct Tree {
+    fs::path program;
+    fs::path community;
+    std::vector<fs::path> files;
+    std::vector<bool> airport;
+};
+
+std::string icaoOf(int n) {
+    std::string code = "K";
+    for (int i = 0; i < 3; ++i) {
+        code += static_cast<char>('A' + n % 26);
+        n /= 26;
+    }
+    return code;
+}
+
+// output: the airports carry valid codes and give pointer and park-airport
+// files; otherwise the same bytes with codes that are not valid, so the scan
+// reads and walks everything and writes nothing.
+Tree buildTree(bool output) {
+        Tree t;
+        t.program = fs::temp_directory_path() / fmt::format("skt-bench-airscan-{}-{}", getpid(), output ? "out" : "read");
+        fs::remove_all(t.program);
+        t.community = t.program / "sim" / "Community";
+        fs::create_directories(t.program / "airports" / "my_thirdparty");
+        fs::create_directories(t.program / "airports" / "my_simaddon");
+        // Scenery without airports: an object section of 8 KB.
+        BglSection objects;
+        objects.type = 0x25;
+        objects.subsections = {{std::string(8192, '\x11'), 1, 0, -1}};
+        const auto plain = bglFile({objects});
+        for (int i = 0; i < kFiles; ++i) {
+            const bool withAirport = i % 10 == 0;
+            const int package = i / kFilesPerPackage;
+            const bool sim = package % 2 == 0;
+            const auto folder = t.community / fmt::format("{}-pkg{}", sim ? "asobo-airport" : "maker", package) / "scenery";
+            fs::create_directories(folder);
+            std::string bytes = plain;
+            if (withAirport) {
+                std::vector<BglParking> entries;
+                for (int s = 0; s < kStands; ++s) {
+                    entries.push_back({10, 1 + static_cast<unsigned>(s % 8), static_cast<unsigned>(s + 1), 20.0F,
+                                       90.0F, 40.0 + i * 0.001 + s * 1e-5, -80.0 + s * 1e-5});
+                }
+                bytes = bglFileOf({bglAirport(icaoOf(i / 10), 30000, {bglParkingRecord(entries)},
+                                              output ? 0U : ((22U * 38 + 5) * 38 + 25) * 32)});
+                if (sim) skt::g_simaddon20Airports.insert(icaoOf(i / 10));
+            }
+            const auto path = folder / fmt::format("file{}.bgl", i);
+            std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            t.files.push_back(path);
+            t.airport.push_back(withAirport);
+        }
+        return t;
+}
+
+const Tree& tree(bool output) {
+    static const Tree withOutput = buildTree(true);
+    static const Tree readOnly = buildTree(false);
+    return output ? withOutput : readOnly;
+}
+
+void setUp(const Tree& t) {
+    fs::current_path(t.program);
+    skt::gf_setMaxScanTasks(std::thread::hardware_concurrency());
+    skt::g_airportLinks.downloadFile = [](const std::string&, const fs::path&) { return false; };
+    skt::g_airportLinks.downloadBaseUrl = [](bool) { return std::string("none://"); };
+    skt::g_publishers = {{"Maker", "no-such-maker"}};
+}
+
+// What the scan must read, read on as many threads as the scan runs tasks.
+void BM_readScanBytes(benchmark::State& state) {
+    const auto& t = tree(true);
+    setUp(t);
+    const auto threads = static_cast<std::size_t>(skt::g_maxScanTasks.load());
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::uint64_t> bytes{0};
+        std::vector<std::thread> workers;
+        for (std::size_t w = 0; w < threads; ++w) {
+            workers.emplace_back([&] {
+                std::vector<char> buffer(1 << 16);
+                for (auto i = next++; i < t.files.size(); i = next++) {
+                    auto file = skt::platform::openFile(t.files[i], "rb");
+                    if (!file) continue;
+                    std::size_t n = std::fread(buffer.data(), 1, t.airport[i] ? buffer.size() : 4096, file.get());
+                    bytes += n;
+                    if (t.airport[i]) {
+                        // The task opens it again and reads it whole.
+                        file = skt::platform::openFile(t.files[i], "rb");
+                        while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) bytes += n;
+                    }
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+        benchmark::DoNotOptimize(bytes.load());
+    }
+    state.counters["threads"] = static_cast<double>(threads);
+}
+BENCHMARK(BM_readScanBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The directory walk alone (single thread, as the scan's walk): what the
+// scan does beyond reading the bytes.
+void BM_walkTree(benchmark::State& state) {
+    const auto& t = tree(true);
+    setUp(t);
+    for (auto _ : state) {
+        std::size_t entries = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(t.community)) entries += entry.is_regular_file() ? 1 : 0;
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_walkTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_airportsScan(benchmark::State& state) {
+    const auto& t = tree(state.range(0) != 0);
+    setUp(t);
+    const std::vector<std::string> roots = {t.community.string()};
+    for (auto _ : state) {
+        skt::lf_runAirportScan(roots);
+    }
+    state.counters["airports"] = skt::g_scanAirportsFound.load();
+    state.counters["files"] = skt::g_scanFilesRead.load();
+}
+// 1: 500 airports linked or generated (250 pointer files, 250 park-airport
+// files of 300 stands written); 0: the same reading, nothing to write.
+BENCHMARK(BM_airportsScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
