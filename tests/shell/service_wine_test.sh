@@ -17,7 +17,9 @@ export WINEPREFIX="$work/wine-prefix-service"
 run="$work/service-run"
 rm -rf "$run"
 mkdir -p "$run/docs" "$run/input" "$run/output"
-printf '<liveries/>\n' > "$run/output/LiveriesScanned.xml"
+# The cache of an earlier scan, with one livery: a cache without any is refused.
+printf '<liveries>\n\t<liv airl="KLM" type="B738" title="Stand-in B738 KLM" />\n</liveries>\n' \
+  > "$run/output/LiveriesScanned.xml"
 cd "$run" || exit 1
 skt_start_xvfb
 
