@@ -2,14 +2,21 @@
 // about 3,000 aircraft.cfg files with some 24,000 liveries, walked and parsed
 // with the scan's thread count, next to finding and reading the same files
 // with the same threads; and the read of the cache file that holds the same
-// liveries, next to reading its bytes. The files sit in the page cache after
-// the first round. The main prints each ratio.
+// liveries, next to reading its bytes. The whole start-up scan (walk,
+// database corrections, sort, reports, cache, index and the other tables)
+// from the files and from the cache is measured against the same two
+// baselines. The files sit in the page cache after the first round. The main
+// prints each ratio.
+#include "common/display.h"
 #include "common/scan_pool.h"
 #include "common/scan_slots.h"
 #include "common/utf.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/folder_walk.h"
+#include "liveries/data_fetchers.h"
 #include "liveries/liveries_cache.h"
+#include "liveries/livery_processing.h"
+#include "liveries/scan_driver.h"
 #include "liveries/scan_report_lists.h"
 #include "settings/settings.h"
 
@@ -110,6 +117,8 @@ Tree& tree() {
         for (const auto& model : {"B77W", "B744"}) skt::g_dbaseHeavyModels.insert(model);
         for (const auto& airline : kAirlines) skt::g_icaoAirlines.insert(airline);
         skt::gf_setMaxScanTasks(std::thread::hardware_concurrency());
+        // No update server: the AIG list is not fetched.
+        skt::gf_setDataFetchersForTesting({[](const fs::path&) { return false; }, [](const fs::path&) { return false; }});
         // One walk fills the cache file.
         skt::lf_walkLiveryFolder(1, t.package);
         skt::lf_writeLiveriesScanned();
@@ -185,10 +194,39 @@ void BM_readCacheBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.cacheBytes));
 }
 
+// The start-up's full scan, as gf_scanLiveries runs it, from the files and
+// from the cache; the tables of the previous round are emptied untimed.
+void BM_startUpScanFromFiles(benchmark::State& state) {
+    const Tree& t = tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        skt::gf_emptyLiveryTables();
+        skt::lf_clearScanCollections();
+        state.ResumeTiming();
+        skt::lf_scanOrReadLiveries(true, {skt::gf_pathToUtf8(t.package)});
+    }
+    state.counters["liveries"] = static_cast<double>(skt::g_liveryCount.load());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.bytes));
+}
+
+void BM_startUpScanFromCache(benchmark::State& state) {
+    const Tree& t = tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        skt::gf_emptyLiveryTables();
+        state.ResumeTiming();
+        skt::lf_scanOrReadLiveries(false, {});
+    }
+    state.counters["liveries"] = static_cast<double>(skt::g_liveryCount.load());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.cacheBytes));
+}
+
 BENCHMARK(BM_walkAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_findAndReadBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_readCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_readCacheBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_startUpScanFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_startUpScanFromCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // Prints the runs and remembers each one's real time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -219,6 +257,11 @@ int main(int argc, char** argv) {
                 ratio("BM_walkAndParse/min_time:2.000/real_time", "BM_findAndReadBytes/min_time:2.000/real_time"));
     std::printf("cache read / cache bytes: %.2f\n",
                 ratio("BM_readCache/min_time:1.000/real_time", "BM_readCacheBytes/min_time:1.000/real_time"));
+    std::printf("start-up scan from files / find and read bytes: %.2f\n",
+                ratio("BM_startUpScanFromFiles/min_time:2.000/real_time",
+                      "BM_findAndReadBytes/min_time:2.000/real_time"));
+    std::printf("start-up scan from cache / cache bytes: %.2f\n",
+                ratio("BM_startUpScanFromCache/min_time:1.000/real_time", "BM_readCacheBytes/min_time:1.000/real_time"));
     benchmark::Shutdown();
     std::error_code error;
     fs::current_path(fs::temp_directory_path());

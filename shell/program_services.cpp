@@ -11,6 +11,9 @@
 #include "common/stop_door.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
+#include "liveries/livery_matching.h"
+#include "liveries/livery_processing.h"
+#include "liveries/scan_driver.h"
 #include "parking/park_airport_list.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
@@ -182,6 +185,8 @@ void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
 void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
 
+void ProgramServices::gf_writeMatchingSummary() { ::skt::gf_writeMatchingSummary(); }
+
 // ---- Window --------------------------------------------------------------------
 void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 
@@ -195,6 +200,8 @@ void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
     StartUpHooks startUp = gf_startUpHooks();
     startUp.gf_readDbase = gf_readDbase;
+    startUp.gf_scanLiveries = gf_scanLiveries;
+    startUp.gf_reserveMatchTables = gf_reserveMatchTables;
     startUp.gf_readAirportsDatabase = gf_readAirportsDatabase;
     startUp.gf_findAirport = [](const std::string& code) -> std::optional<LatLon> {
         const auto airport = gf_findAirport(code);
@@ -207,7 +214,11 @@ void gf_installProgramServices() {
     gf_setStartUpHooks(std::move(startUp));
 
     ControlLinks controls = gf_controlLinks();
-    controls.findAirport = startUp.gf_findAirport;
+    controls.findAirport = gf_startUpHooks().gf_findAirport;  // startUp was moved from
+    controls.emptyLiveryTables = gf_emptyLiveryTables;
+    // Called on the user-interface thread: only the flag, the tables are
+    // emptied on the service thread before the next build.
+    controls.clearLiveriesProcessed = lf_clearLiveriesProcessedFlag;
     controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
     controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
@@ -271,6 +282,7 @@ void gf_installProgramServices() {
         return static_cast<int>(g_learnedUpdates);
     };
     links.searchCoupledCallsigns = lf_searchForCoupledCsAroundThisTime;
+    links.matchLiveAircraft = [](LiveAircraft& aircraft) { gf_matchLiveAircraft(aircraft); };
     links.sendUserPosition = [] {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };

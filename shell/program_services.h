@@ -59,6 +59,7 @@ public:
     void clearGhostCallsigns() override;
     void gf_removeFlightPlanFolder() override;
     void gf_resetTraffic() override;
+    void gf_writeMatchingSummary() override;
 
     // Window.
     void resetControlFlags() override;  // raises g_startingUp

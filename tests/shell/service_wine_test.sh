@@ -20,7 +20,9 @@ mkdir -p "$run/docs" "$run/input" "$run/output"
 # The airports database comes with the program.
 printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
   > "$run/input/airports_msfs.xml"
-printf '<liveries/>\n' > "$run/output/LiveriesScanned.xml"
+# The cache of an earlier scan, with one livery: a cache without any is refused.
+printf '<liveries>\n\t<liv airl="KLM" type="B738" title="Stand-in B738 KLM" />\n</liveries>\n' \
+  > "$run/output/LiveriesScanned.xml"
 cd "$run" || exit 1
 skt_start_xvfb
 # The update server gives the first start its aircraft database.
