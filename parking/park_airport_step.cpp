@@ -15,6 +15,7 @@
 #include "common/time.h"
 #include "parking/learned_save.h"
 #include "parking/park_airport_list.h"
+#include "parking/parked_fit.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "settings/settings.h"
@@ -101,6 +102,8 @@ void gf_staticParkingStep(bool show) {
         if (hooks.unlockParkingControls) hooks.unlockParkingControls();
         g_staticParkingBusy = false;
         gf_clearMessage();
+        gf_countStaticParkedFit(true);
+        gf_countLiveParkedFit(true);
     }
     if (g_parkAirportLoadRequested) {
         gf_clearMessage();

@@ -5,6 +5,7 @@
 
 #include "airportdata/park_airport_state.h"
 #include "parking/park_airport_step.h"
+#include "parking/parked_fit.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "support/park_file_writer.h"
@@ -331,6 +332,39 @@ TEST_F(ParkAirportStepTest, StaticAtReservedStandAndTwinOfLive) {
     live.registration = "D-AIAB";
     gf_removeStaticTwinOfLive(live);
     EXPECT_EQ(gf_staticById(3)->simState, kRemoving);
+}
+
+TEST(ParkedFitTest, HalfHoursToNowAcrossDaysAndTheWeekEnd) {
+    struct Case {
+        int d1, s1, d2, s2, expected;
+    };
+    for (const Case c : {Case{3, 10, 3, 14, 4}, Case{3, 46, 4, 1, 3}, Case{7, 47, 1, 0, 1}, Case{1, 0, 7, 47, 0},
+                         Case{3, 14, 3, 10, 0}, Case{4, 0, 3, 47, 0}, Case{2, 5, 5, 5, 144}}) {
+        EXPECT_EQ(lf_halfHoursToNow(gf_makeWeekSlot(c.d1, c.s1), gf_makeWeekSlot(c.d2, c.s2)), c.expected)
+            << c.d1 << "/" << c.s1 << " -> " << c.d2 << "/" << c.s2;
+    }
+}
+
+TEST_F(ParkAirportStepTest, FinishingRecountsTheFitOfParkedAircraft) {
+    g_WEEK.current = false;
+    setNow(3, 20);
+    addStatic(1, kPresent, 501).parkedSince = gf_makeWeekSlot(3, 18);
+    addStatic(2, kRemoving, 502).parkedSince = gf_makeWeekSlot(3, 20);
+    addStatic(3, kCreating, 0).parkedSince = gf_makeWeekSlot(1, 0);  // not counted
+    LiveAircraft live;
+    live.id = 10001;
+    live.simState = kPresent;
+    live.motionPhase = kPhaseParked;
+    live.parkedSince = gf_makeWeekSlot(3, 16);
+    gf_appendLive(std::move(live));
+    g_staticParkingBusy = true;
+    user({0.0005, 0.01}, true);
+    gf_staticParkingStep(false);
+    EXPECT_FALSE(g_staticParkingBusy.load());
+    EXPECT_FLOAT_EQ(g_staticFitAverage.load(), 1.0F);  // (2 + 0) / 4 + 0.5
+    EXPECT_FLOAT_EQ(g_liveFitAverage.load(), 2.5F);    // 4 / 2 + 0.5
+    EXPECT_EQ(gf_countStaticParkedFit(false), 2);
+    EXPECT_EQ(gf_countLiveParkedFit(false), 1);
 }
 
 }  // namespace
