@@ -4,6 +4,7 @@
 #include "airportdata/airports_database.h"
 #include "airportdata/airports_scan.h"
 #include "airportdata/park_airport_state.h"
+#include "airportdata/park_position.h"
 #include "airportdata/scan_log.h"
 #include "common/geodesy.h"
 #include "common/report.h"
@@ -15,6 +16,7 @@
 #include "liveries/livery_processing.h"
 #include "liveries/scan_driver.h"
 #include "parking/park_airport_list.h"
+#include "parking/park_airport_step.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
@@ -195,6 +197,32 @@ bool ProgramServices::gf_recheckParkAirports(bool reread, std::string& text) {
     return ::skt::gf_recheckParkAirports(reread, text);
 }
 
+void ProgramServices::gf_staticParkingStep(bool first) { ::skt::gf_staticParkingStep(first); }
+
+bool ProgramServices::reservedStandNamed() { return !g_reservedStand.get().empty(); }
+
+void ProgramServices::gf_removeStaticAtReservedStand() { ::skt::gf_removeStaticAtReservedStand(); }
+
+void ProgramServices::gf_removeAllStatics() { ::skt::gf_removeAllStatics(); }
+
+bool ProgramServices::parkAirportSet() { return !g_parkAirportIcao.get().empty(); }
+
+bool ProgramServices::parkAirportHasStands() {
+    if (g_parkAirportIcao.get().empty()) return false;
+    std::lock_guard lock(g_standsMutex);
+    return !g_stands.empty();
+}
+
+bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
+
+bool ProgramServices::airportFileLoaded() { return g_airportFileLoaded.load(); }
+
+void ProgramServices::gf_leaveParkAirport() { ::skt::gf_leaveParkAirport(); }
+
+void ProgramServices::removeStaticTwinsOfLive() {
+    for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) gf_removeStaticTwinOfLive(g_liveAircraft[i]);
+}
+
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
     gf_setRunServices(std::make_shared<ProgramServices>());
@@ -220,6 +248,8 @@ void gf_installProgramServices() {
     // emptied on the service thread before the next build.
     controls.clearLiveriesProcessed = lf_clearLiveriesProcessedFlag;
     controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
+    controls.staticParkingBusy = [] { return g_staticParkingBusy.load(); };
+    controls.setUserMaxLive = [](int value) { g_userMaxLive = value; };
     controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
     controls.enforceMaxLive = gf_enforceMaxLive;
@@ -265,6 +295,17 @@ void gf_installProgramServices() {
         return entry;
     };
     links.reservedStand = [] { return g_reservedStand.get(); };
+    links.parkAirport = []() -> std::optional<ParkAirportFix> {
+        const std::string icao = g_parkAirportIcao.get();
+        if (icao.empty()) return std::nullopt;
+        ParkAirportFix fix;
+        fix.position = LatLon{g_parkAirportPosition.latitude, g_parkAirportPosition.longitude};
+        fix.elevationFt = g_parkAirportPosition.elevationFt;
+        fix.icao = icao;
+        if (const auto airport = gf_findAirport(icao)) fix.iata = airport->iata;
+        return fix;
+    };
+    links.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
     links.nearestStandName = gf_nearestStandName;
     links.closestFreeStand = [](LatLon position, const LiveAircraft& aircraft, double maxNm, bool wide) {
         const ParkPosition* stand = gf_closestFreeStand(position, aircraft, maxNm, wide);
@@ -287,6 +328,12 @@ void gf_installProgramServices() {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };
     gf_setTrafficLinks(std::move(links));
+    ParkingHooks parkingHooks;
+    parkingHooks.removeStaticAtReservedStand = ::skt::gf_removeStaticAtReservedStand;
+    gf_setParkingHooks(std::move(parkingHooks));
+    ParkingStepHooks step;
+    step.userMaxLive = [] { return g_userMaxLive.load(); };
+    gf_setParkingStepHooks(std::move(step));
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
     gf_setCountSources(std::move(counts));

@@ -66,6 +66,16 @@ public:
 
     // Static parking.
     bool gf_recheckParkAirports(bool reread, std::string& text) override;
+    void gf_staticParkingStep(bool first) override;
+    bool reservedStandNamed() override;
+    void gf_removeStaticAtReservedStand() override;
+    void gf_removeAllStatics() override;
+    bool parkAirportSet() override;
+    bool parkAirportHasStands() override;
+    bool staticParkingBusy() override;
+    bool airportFileLoaded() override;
+    void gf_leaveParkAirport() override;
+    void removeStaticTwinsOfLive() override;
 };
 
 // Installs ProgramServices as the run services, the user aircraft of the

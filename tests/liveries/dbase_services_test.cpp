@@ -28,14 +28,14 @@ protected:
 TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanThroughTheLinks) {
     // Hooks installed before by other subsystems stay.
     TrafficLinks links;
-    links.airportFileLoaded = [] { return true; };
+    links.staticCandidatesWaiting = [] { return true; };
     gf_setTrafficLinks(links);
 
     gf_installProgramServices();
     placeDbase(standardDbase());
     ASSERT_TRUE(gf_readDbase());
 
-    EXPECT_TRUE(lf_airportFileLoaded());
+    EXPECT_TRUE(lf_staticCandidatesWaiting());
     // The user's stand comes from the park airport's stands (none loaded here).
     ASSERT_TRUE(gf_userAircraftServices().nearestStandName);
     EXPECT_EQ(gf_userAircraftServices().nearestStandName({}), "");

@@ -1,0 +1,365 @@
+// The park airport step: which airport static parking works on, when its file
+// is loaded, and when it is given up. A bad file or a failing save never stops
+// the main loop: both end in a logged text and a full reset.
+#include "parking/park_airport_step.h"
+
+#include "airportdata/airport_file.h"
+#include "airportdata/airport_sources.h"
+#include "airportdata/airports_database.h"
+#include "airportdata/park_airport_reader.h"
+#include "airportdata/park_airport_state.h"
+#include "airportdata/park_position.h"
+#include "common/display.h"
+#include "common/log.h"
+#include "common/message_lines.h"
+#include "common/time.h"
+#include "parking/learned_save.h"
+#include "parking/park_airport_list.h"
+#include "parking/parked_fit.h"
+#include "parking/parking_state.h"
+#include "parking/stand_choice.h"
+#include "settings/settings.h"
+#include "simlink/user_aircraft.h"
+#include "traffic/aircraft_objects.h"
+#include "simlink/command_queues.h"
+#include "traffic/presence.h"
+#include "traffic/replacements.h"
+#include "traffic/udp_readers.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace skt {
+
+std::string g_parkAirportName;
+bool g_parkAirportLoadRequested = false;
+int g_parkFileQuality = 0;
+LatLon g_lastSortPosition{0.0, 0.0};
+
+namespace {
+
+ParkingStepHooks& lf_stepHooks() {
+    static ParkingStepHooks hooks;
+    return hooks;
+}
+
+constexpr double kGroundAirportNm = 5.0;
+
+struct UserFix {
+    LatLon position;
+    double heightAgl = 0.0;
+};
+
+UserFix lf_userFix() {
+    std::lock_guard lock(g_userDataMutex);
+    return {LatLon{g_userPosition.latitude, g_userPosition.longitude}, g_userPosition.altitudeAgl};
+}
+
+bool lf_inSight(double distanceNm, double heightAgl) {
+    return distanceNm <= g_AIRPORT_RANGE.current.load() && heightAgl <= g_AIRPORT_HEIGHT.current.load();
+}
+
+std::string lf_parkDisplayName() {
+    Airport a;
+    a.code = g_parkAirportIcao.get();
+    if (const auto found = gf_findAirport(a.code)) a = *found;
+    return gf_airportDisplayName(a);
+}
+
+// The tail number of the queued creation for that aircraft id, empty when none.
+std::string lf_queuedTail(const std::deque<CreateRequest>& queue, int id) {
+    for (const auto& request : queue) {
+        if (request.requestId == id) return request.tailNumber;
+    }
+    return {};
+}
+
+void lf_sortParkAirportList(LatLon position) {
+    std::lock_guard lock(g_myParkAirportsMutex);
+    if (g_myParkAirports.empty()) return;
+    if (position.lat == g_lastSortPosition.lat && position.lon == g_lastSortPosition.lon) {
+        auto& first = g_myParkAirports.front();
+        first.distanceNm = gf_distanceNm(position, LatLon{first.latitude, first.longitude});
+        return;
+    }
+    g_lastSortPosition = position;
+    if (!g_DESTINATION.current.get().empty()) return;
+    for (auto& entry : g_myParkAirports) {
+        entry.distanceNm = gf_distanceNm(position, LatLon{entry.latitude, entry.longitude});
+    }
+    g_myParkAirports.sort([](const MyParkAirport& a, const MyParkAirport& b) { return a.distanceNm < b.distanceNm; });
+}
+
+}  // namespace
+
+void gf_setParkingStepHooks(ParkingStepHooks hooks) { lf_stepHooks() = std::move(hooks); }
+
+void gf_staticParkingStep(bool show) {
+    const auto& hooks = lf_stepHooks();
+    if (g_staticParkingBusy && !(hooks.candidatesWaiting && hooks.candidatesWaiting())) {
+        if (hooks.unlockParkingControls) hooks.unlockParkingControls();
+        g_staticParkingBusy = false;
+        gf_clearMessage();
+        gf_countStaticParkedFit(true);
+        gf_countLiveParkedFit(true);
+    }
+    if (g_parkAirportLoadRequested) {
+        gf_clearMessage();
+        g_parkAirportLoadRequested = false;
+        const std::string error = lf_loadParkAirport();
+        if (error.empty()) {
+            if (hooks.calculateStaticParking) hooks.calculateStaticParking();
+        } else {
+            gf_showMessage(error, true);
+            lf_resetParkAirport();
+        }
+        return;
+    }
+    const UserFix user = lf_userFix();
+    if (user.position.lat >= 0.0 && user.position.lat <= 0.0009 && user.position.lon >= 0.0 &&
+        user.position.lon <= 0.05) {
+        return;
+    }
+    lf_sortParkAirportList(user.position);
+    if (!g_parkAirportIcao.get().empty()) {
+        lf_checkParkAirportInSight(user.position);
+    } else {
+        lf_findParkAirport(user.position, show);
+    }
+}
+
+void lf_findParkAirport(LatLon position, bool show) {
+    if (g_userOnGround) {
+        const auto airport = gf_closestAirport(position.lat, position.lon);
+        if (!airport || gf_distanceNm(position, LatLon{airport->latitude, airport->longitude}) > kGroundAirportNm) {
+            gf_showMessage("User aircraft on the ground, no airport in sight", true);
+            return;
+        }
+        if (!gf_hasAirportFile(airport->code)) {
+            gf_showMessage(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
+            return;
+        }
+        gf_log("User aircraft on the ground at {}", airport->code);
+        lf_setParkAirport(airport->code);
+        g_parkAirportLoadRequested = true;
+        lf_startParkingCalculation(show);
+        return;
+    }
+    std::string code;
+    double distance = 0.0;
+    {
+        std::lock_guard lock(g_myParkAirportsMutex);
+        if (g_myParkAirports.empty()) return;
+        const auto& first = g_myParkAirports.front();
+        code = first.icao;
+        distance = gf_distanceNm(position, LatLon{first.latitude, first.longitude});
+    }
+    if (!lf_inSight(distance, lf_userFix().heightAgl)) return;
+    if (!lf_setParkAirport(code)) return;
+    gf_showMessage(fmt::format("{} in sight at {:.1F} nm", code, distance), true);
+    g_parkAirportLoadRequested = true;
+    lf_startParkingCalculation(false);
+}
+
+void lf_checkParkAirportInSight(LatLon position) {
+    if (g_userOnGround) return;
+    const double height = lf_userFix().heightAgl;
+    const double parkDistance =
+        gf_distanceNm(position, LatLon{g_parkAirportPosition.latitude, g_parkAirportPosition.longitude});
+    if (!lf_inSight(parkDistance, height)) {
+        gf_log("\n{} {} is out of sight ({:.1F} nm), parked aircraft will be removed", gf_clockText(),
+               lf_parkDisplayName(), parkDistance);
+        gf_leaveParkAirport();
+        return;
+    }
+    std::string code;
+    double distance = 0.0;
+    {
+        std::lock_guard lock(g_myParkAirportsMutex);
+        if (g_myParkAirports.empty()) return;
+        const auto& first = g_myParkAirports.front();
+        if (first.icao == g_parkAirportIcao.get()) return;
+        code = first.icao;
+        distance = gf_distanceNm(position, LatLon{first.latitude, first.longitude});
+    }
+    if (!lf_inSight(distance, height) || distance > parkDistance) return;
+    gf_log("\n{} {} is in sight ({:.1F} nm), parked aircraft at {} will be removed first", gf_clockText(), code, distance,
+           lf_parkDisplayName());
+    gf_leaveParkAirport();
+}
+
+bool lf_setParkAirport(const std::string& icao) {
+    const auto airport = gf_findAirport(icao);
+    if (!airport) return false;
+    g_parkAirportIcao.set(airport->code);
+    g_parkAirportName = airport->code;
+    g_parkAirportPosition = ParkAirportPosition{airport->latitude, airport->longitude, airport->altitude};
+    gf_log("The park airport is {}", gf_airportDisplayName(*airport));
+    return true;
+}
+
+std::string lf_loadParkAirport() {
+    {
+        std::lock_guard lock(g_standsMutex);
+        g_stands.clear();
+    }
+    const std::string icao = g_parkAirportIcao.get();
+    std::string error;
+    bool read = false;
+    try {
+        const std::string source = gf_airportFileSource(icao);
+        if (source.empty()) return fmt::format("{} not found", icao);
+        g_parkAirportRecord = ParkAirportRecord{};
+        QualityResult quality = 0;
+        error = gf_readApf(source, g_parkAirportRecord, quality);
+        g_parkFileQuality = gf_realQuality(quality);
+        read = error.empty();
+    } catch (const std::exception& e) {
+        // A user error of the file (no altitude, a repeated stand id) or a
+        // file-system error: the step goes on without the airport.
+        error = e.what();
+        if (error.empty()) error = fmt::format("{}: the airport file cannot be read", icao);
+        std::lock_guard lock(g_standsMutex);
+        g_stands.clear();
+    }
+    if (read) {
+        if (g_parkFileQuality < 45 || g_stands.size() < 20) {
+            g_softLearningAllowed = true;
+        } else {
+            g_softLearningAllowed = false;
+            if (g_LEARN_SOFT.current) {
+                g_LEARN_SOFT.current = false;
+                g_parkingParamsChanged = true;
+            }
+        }
+        std::string standName;
+        if (g_userDataValid) {
+            const UserFix user = lf_userFix();
+            standName = gf_nearestStandName(user.position);
+        }
+        bool save = false;
+        std::string listedStand;
+        {
+            std::lock_guard lock(g_myParkAirportsMutex);
+            if (!g_myParkAirports.empty() && g_myParkAirports.front().icao == icao) {
+                auto& first = g_myParkAirports.front();
+                if (!standName.empty() && standName != first.stand) {
+                    first.stand = standName;
+                    save = true;
+                }
+            } else {
+                // The reserved stand of an airport listed further down stays
+                // with it while the user stands at none.
+                if (standName.empty()) {
+                    for (const auto& entry : g_myParkAirports) {
+                        if (entry.icao == icao) {
+                            standName = entry.stand;
+                            break;
+                        }
+                    }
+                }
+                MyParkAirport entry;
+                entry.icao = icao;
+                entry.stand = standName;
+                entry.latitude = g_parkAirportPosition.latitude;
+                entry.longitude = g_parkAirportPosition.longitude;
+                g_myParkAirports.push_front(std::move(entry));
+                save = true;
+            }
+            listedStand = g_myParkAirports.front().stand;
+        }
+        if (save) gf_saveMyParkAirport();
+        {
+            std::lock_guard lock(g_standsMutex);
+            g_stands.shrink_to_fit();
+        }
+        g_reservedStand.clear();
+        if (!listedStand.empty()) {
+            const bool found = std::any_of(g_stands.begin(), g_stands.end(),
+                                           [&](const ParkPosition& stand) { return stand.id == listedStand; });
+            g_reservedStandValid = found;
+            if (found) g_reservedStand.set(listedStand);
+        }
+    }
+    g_parkAirportInSight = read;
+    g_parkAirportNote.set(read ? g_parkAirportRecord.airportName : std::string());
+    gf_invalidateBand(Band::parking);
+    g_learnedUpdates = 0;
+    return error;
+}
+
+void lf_startParkingCalculation(bool show) {
+    g_staticParkingBusy = true;
+    g_trafficReader.startCollectingCallsigns();
+    if (show) gf_showMessage("Calculating static parked aircraft ...", false);
+}
+
+void gf_leaveParkAirport() {
+    if (const auto& hooks = lf_stepHooks(); hooks.clearCandidates) hooks.clearCandidates();
+    gf_removeAllStatics();
+    std::vector<std::string> tails;
+    std::vector<int> queuedIds;
+    for (auto& a : g_liveAircraft) {
+        if (a.motionPhase != kPhaseParked && (a.motionPhase < kPhasePushback || a.motionPhase > kPhaseTakeOff)) continue;
+        a.standLatitude = 0.0;
+        a.standLongitude = 0.0;
+        a.standHeading = 0.0;
+        a.standNumber = 0;
+        a.standCargo = false;
+        if (a.simState == kPresent) {
+            gf_removeAircraft(a);
+        } else if (a.simState == kCreating) {
+            queuedIds.push_back(a.id);
+        }
+    }
+    for (const int id : queuedIds) {
+        const std::string tail = lf_queuedTail(g_liveCreateQueue, id);
+        if (!tail.empty() && gf_purgeLiveCreateRequests(tail)) continue;
+        if (LiveAircraft* a = gf_liveById(id)) a->removeWhenCreated = true;
+    }
+    lf_resetParkAirport();
+    if (const auto& hooks = lf_stepHooks(); hooks.userMaxLive) {
+        const int userMaxLive = hooks.userMaxLive();
+        if (g_MAX_LIVE.current.load() != userMaxLive) {
+            g_MAX_LIVE.current = userMaxLive;
+            gf_enforceMaxLive();
+        }
+    }
+}
+
+void lf_resetParkAirport() {
+    try {
+        if (g_airportFileLoaded && (g_parkingParamsChanged || g_learnedUpdates > 0)) {
+            lf_saveLearnedAirportFile();
+            g_learnedUpdates = 0;
+        }
+    } catch (const std::exception& e) {
+        gf_log("The learned file was not saved: {}", e.what());
+    }
+    g_handmadeAirportFile = false;
+    g_airportFileLoaded = false;
+    g_parkFileTrafficWeek = 0;
+    g_parkAirportIcao.clear();
+    g_parkAirportName.clear();
+    g_parkAirportPosition = ParkAirportPosition{};
+    g_trafficReader.setParkElevation(std::nullopt);
+    if (g_standUpdateCount != 0) {
+        g_standUpdateCount = 0;
+        gf_invalidateBand(Band::parking);
+    }
+    if (const auto& hooks = lf_stepHooks(); hooks.clearCandidates) hooks.clearCandidates();
+    {
+        std::lock_guard lock(g_standsMutex);
+        g_stands.clear();
+    }
+    g_reservedStand.clear();
+    g_parkAirportInSight = false;
+    g_parkAirportNote.clear();
+    g_parkFileSource.clear();
+    g_parkFileHandmade = false;
+    gf_invalidateBand(Band::parking);
+}
+
+}  // namespace skt
