@@ -5,6 +5,7 @@
 #include "airportdata/park_position.h"
 #include "common/time.h"
 #include "common/utilities.h"
+#include "parking/stand_options.h"
 #include "parking/static_calculation.h"
 #include "settings/settings.h"
 #include "traffic/incoming_traffic.h"
@@ -34,7 +35,9 @@ skt::StandOption option(int id, int day, int firstSlot, int kind, const std::str
     return o;
 }
 
-void buildStands(int count) {
+// nothingHolds: no option falls into the day back from now (Wednesday 10:00),
+// so both passes sweep all 48 half-hours: the upper bound.
+void buildStands(int count, bool nothingHolds) {
     skt::g_stands.clear();
     skt::g_stands.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -48,10 +51,11 @@ void buildStands(int count) {
         if (i % kColumns != kColumns - 1 && i + 1 < count) stand.neighbours.push_back(i + 2);  // to the right
         // A week: one real option per day, held at a time of day that
         // differs from stand to stand, and a soft option per day beside it.
-        for (int day = 1; day <= 7; ++day) {
-            const int first = (i * 7 + day * 11) % 48;
-            stand.options.push_back(option(day, day, first, skt::kRealOption, fmt::format("R{}D{}", i, day)));
-            stand.options.push_back(option(7 + day, day, first + 20, skt::kSoftOption, fmt::format("F{}D{}", i, day)));
+        for (int d = 1; d <= 7; ++d) {
+            const int day = nothingHolds && (d == 2 || d == 3) ? d + 2 : d;
+            const int first = (i * 7 + d * 11) % 48;
+            stand.options.push_back(option(d, day, first, skt::kRealOption, fmt::format("R{}D{}", i, d)));
+            stand.options.push_back(option(7 + d, day, first + 20, skt::kSoftOption, fmt::format("F{}D{}", i, d)));
         }
         skt::g_stands.push_back(std::move(stand));
     }
@@ -65,7 +69,7 @@ void collectLiveNames(int count) {
 
 void BM_calculateStaticParking(benchmark::State& state) {
     const int stands = static_cast<int>(state.range(0));
-    buildStands(stands);
+    buildStands(stands, state.range(1) != 0);
     skt::g_randomEnabled = true;
     skt::g_MAX_FIT.current = 47;
     skt::g_nowWeekSlot = skt::gf_makeWeekSlot(3, 20);
@@ -83,6 +87,9 @@ void BM_calculateStaticParking(benchmark::State& state) {
     skt::g_stands.clear();
     skt::lf_clearStaticParkingState();
 }
-BENCHMARK(BM_calculateStaticParking)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_calculateStaticParking)
+    ->ArgNames({"stands", "nothingHolds"})
+    ->ArgsProduct({{100, 500, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
