@@ -12,8 +12,8 @@
 # Environment: SKT_MEASURE_SECONDS (120) the time from the first traffic to
 # the close, SKT_MEASURE_AIRCRAFT (150) the aircraft of the stream.
 # WINEPREFIX and DISPLAY as for the other wine scripts (scripts/lib/wine-env.sh).
-# The program's UDP readers take the fixed ports 49004 and 49005: run one
-# measurement at a time on a machine.
+# The measurement build takes its readers' UDP ports from SKT_READER_PORTS,
+# so other copies of the program may run meanwhile.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,7 +62,13 @@ appdata=$(skt_wine_appdata)
 mkdir -p "$appdata/InsideSystems" "$appdata/Skytender"
 printf 'jar' > "$appdata/InsideSystems/RealTraffic.jar"
 mkdir -p "$WINEPREFIX/drive_c/msfs/Community" "$WINEPREFIX/drive_c/msfs/Official2024"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() { # tcp|udp
+  python3 -c 'import socket, sys; s = socket.socket(type=socket.SOCK_STREAM if sys.argv[1] == "tcp" else socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' "$1"
+}
+port=$(free_port tcp)
+weather_port=$(free_port udp)
+traffic_port=$(free_port udp)
+export SKT_READER_PORTS="$weather_port,$traffic_port"
 cat > "$appdata/Skytender/parameters.xml" <<XML
 <?xml version="1.0"?>
 <parameters>
@@ -118,6 +124,7 @@ grep -q 'RealTraffic connected' "$run/Log.txt" || { echo "measure: no RealTraffi
 # Rounds enough for the whole run: a line per aircraft every 2-5 s.
 rounds=$(( seconds / 3 + 10 ))
 python3 tests/realtraffic_peer/realtraffic_peer.py udp --scenario "$work/stream.json" --rounds "$rounds" \
+  --weather-port "$weather_port" --traffic-port "$traffic_port" \
   > "$work/peer-udp.txt" 2>&1 &
 udp=$!
 sleep "$seconds"

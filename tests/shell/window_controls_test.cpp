@@ -2,6 +2,7 @@
 
 #include "common/report.h"
 #include "shell/control_commands.h"
+#include "simlink/user_aircraft.h"
 #include "tests/shell/controls_fixture.h"
 
 #include <gtest/gtest.h>
@@ -202,13 +203,7 @@ TEST_F(WindowControlsTest, PushButtons) {
 }
 
 TEST_F(WindowControlsTest, AutoRangeOffBringsBackTheRememberedRadius) {
-    TrafficLinks traffic;
-    traffic.userAircraft = [] {
-        UserAircraftFix fix;
-        fix.onGround = true;  // the automatic radius is 10 nm
-        return fix;
-    };
-    gf_setTrafficLinks(traffic);
+    g_userOnGround = true;  // the automatic radius is 10 nm
     g_AUTO_RANGE.current = false;
     platform::setButtonChecked(g_AUTO_RANGE.hwnd, false);
     g_LATERAL_RANGE.set(25);
@@ -234,6 +229,7 @@ TEST_F(WindowControlsTest, AutoRangeOffBringsBackTheRememberedRadius) {
     EXPECT_EQ(message(), "");
     EXPECT_EQ(saved("LATERAL_RANGE"), "25");  // the automatic values were never saved
     EXPECT_EQ(record.paramsChanged, 2);
+    g_userOnGround = false;
 }
 
 // The switch asks for its restart first; the run's livery and airport data
