@@ -240,13 +240,8 @@ void gf_installProgramServices() {
     // Called on the user-interface thread: only the flag, the tables are
     // emptied on the service thread before the next build.
     controls.clearLiveriesProcessed = lf_clearLiveriesProcessedFlag;
-    controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
-    controls.staticParkingBusy = [] { return g_staticParkingBusy.load(); };
-    controls.setUserMaxLive = [](int value) { g_userMaxLive = value; };
-    controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
     controls.enforceMaxLive = gf_enforceMaxLive;
-    controls.tbloAirportCount = [] { return g_tbloAirportCount.load(); };
     controls.resetAirportScanState = gf_resetAirportScanState;
     controls.setDestinationParkAirport = [](const std::string& code, LatLon position) {
         gf_setDestinationParkAirport(code, position.lat, position.lon);

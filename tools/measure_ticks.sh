@@ -10,7 +10,8 @@
 # writes.
 #
 # Environment: SKT_MEASURE_SECONDS (120) the time from the first traffic to
-# the close, SKT_MEASURE_AIRCRAFT (150) the aircraft of the stream.
+# the close, SKT_MEASURE_AIRCRAFT (150) the aircraft of the stream,
+# SKT_MEASURE_TRACE_CALLS (off) whether the stand-in traces every call.
 # WINEPREFIX and DISPLAY as for the other wine scripts (scripts/lib/wine-env.sh).
 # The measurement build takes its readers' UDP ports from SKT_READER_PORTS,
 # so other copies of the program may run meanwhile.
@@ -21,6 +22,7 @@ cd "$here"
 source scripts/lib/wine-env.sh
 seconds=${SKT_MEASURE_SECONDS:-120}
 aircraft=${SKT_MEASURE_AIRCRAFT:-150}
+trace_calls=${SKT_MEASURE_TRACE_CALLS:-off}
 build=build/windows-ticks
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -55,6 +57,7 @@ cleanup() {
   [[ -n "$peer" ]] && kill "$peer" 2>/dev/null
   [[ -n "$program" ]] && kill "$program" 2>/dev/null
   skt_stop_update_server
+  true
 }
 trap cleanup EXIT
 
@@ -83,8 +86,10 @@ cat > "$appdata/Skytender/parameters.xml" <<XML
 </parameters>
 XML
 skt_point_at_update_server "$appdata/Skytender/parameters.xml"
-# The simulator: the user flying level over Zurich, seconds from the clock.
-printf 'clock real\nsim 1\nuser position 47.45 8.56\nuser altitude 20000\nuser onground 0\nuser gs 250\nuser zulu 43200 100 2026\n' \
+# The simulator: the user flying level over Zurich, seconds from the clock;
+# the calls leave no trace lines, whose file writes the stand-in would
+# otherwise make under the program's SimConnect lock on every frame.
+printf 'clock real\nsim 1\nuser position 47.45 8.56\nuser altitude 20000\nuser onground 0\nuser gs 250\nuser zulu 43200 100 2026\ntrace calls %s\n' "$trace_calls" \
   > "$run/SimConnect_scenario.txt"
 
 # The stream: aircraft on straight tracks within 30 nm of the user, between
@@ -151,5 +156,13 @@ def figures(values):
 print("measure: %d ticks measured" % len(rows))
 print("measure: traffic tick: " + figures([r[0] for r in rows]))
 print("measure: whole cycle (with the per-second jobs): " + figures([r[1] for r in rows]))
+# Every 20th tick asks the simulator for the aircraft in range (and every
+# 100th for the user aircraft) under the SimConnect lock that the frame
+# sender holds while it sends the positions: those ticks apart.
+ticks = [r[0] for r in rows]
+classes = {k: sorted(ticks[k::20]) for k in range(20)}
+asking = max(classes, key=lambda k: classes[k][len(classes[k]) // 2])
+print("measure: the ticks that ask the simulator (1 in 20): " + figures(ticks[asking::20]))
+print("measure: the other ticks: " + figures([t for i, t in enumerate(ticks) if i % 20 != asking]))
 PY
 echo "measure: $run/tick_times.txt"
