@@ -17,6 +17,7 @@
 #include "liveries/scan_driver.h"
 #include "parking/park_airport_list.h"
 #include "parking/park_airport_step.h"
+#include "parking/parking_renewal.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
@@ -212,6 +213,8 @@ bool ProgramServices::parkAirportHasStands() {
     std::lock_guard lock(g_standsMutex);
     return !g_stands.empty();
 }
+
+void ProgramServices::gf_adjustParking() { ::skt::gf_adjustParking(); }
 
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 

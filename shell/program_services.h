@@ -72,6 +72,7 @@ public:
     void gf_removeAllStatics() override;
     bool parkAirportSet() override;
     bool parkAirportHasStands() override;
+    void gf_adjustParking() override;
     bool staticParkingBusy() override;
     bool airportFileLoaded() override;
     void gf_leaveParkAirport() override;
