@@ -1,7 +1,9 @@
 // The parking renewal at a large park airport: 1,000 linked stands with a
 // week of options each, MAX_FIT 47, a few hundred statics present (placed
-// from Wednesday's options for half-hours up to a day back) and live
-// callsigns to refuse, as the service thread runs it every 20 minutes.
+// from Wednesday's options, some left from the day before) and live
+// callsigns that remove some of them and refuse their options, as the
+// service thread runs it every 20 minutes. Reports the statics, the
+// candidates left to place and the removals.
 #include "static_parking_fixture.h"
 
 #include "common/utilities.h"
@@ -12,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,7 +38,11 @@ std::vector<AircraftObject> makeStatics(int stands, int every) {
         s.standNumber = i + 1;
         s.standLatitude = g_stands[static_cast<std::size_t>(i)].latitude;
         s.standLongitude = g_stands[static_cast<std::size_t>(i)].longitude;
-        s.parkedSince = lf_targetSlot(now, (i / every) % 48);
+        // Placed for the last half-hour its option held up to now; options
+        // later in the day give statics left from yesterday.
+        const int first = bench::firstSlotOf(i, 3);
+        s.parkedSince = first <= gf_weekSlotHalfHour(now) ? gf_makeWeekSlot(3, std::min(first + 2, gf_weekSlotHalfHour(now)))
+                                                         : lf_targetSlot(now, 30 + i % 17);
         s.simState = kPresent;
         statics.push_back(s);
     }

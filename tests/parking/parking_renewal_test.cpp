@@ -7,10 +7,14 @@
 
 #include "parking/parking_renewal.h"
 #include "parking/static_calculation.h"
+#include "traffic/incoming_traffic.h"
+#include "traffic/udp_readers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace skt {
 namespace {
@@ -98,6 +102,24 @@ TEST_F(ParkingRenewalTest, AStaticWithItsOwnCandidateIsKeptAndNothingIsAdded) {
     EXPECT_TRUE(g_staticCandidates.empty());
     ASSERT_EQ(g_keptStatics.size(), 1U);
     EXPECT_EQ(message(), "Parking adjustments: 0 to be removed, 0 to be added\n");
+}
+
+// The first phase starts the reader's collection; the renewal takes what it
+// saw and ends it.
+TEST_F(ParkingRenewalTest, AStaticWhoseFlightWasSeenLiveSinceTheFirstPhaseIsRemoved) {
+    standsInARow(2);
+    g_stands[0].options = {option(1, 3, {20, 21}, "D-AIAB", "DLH5")};
+    addStatic(1, "DLH5*", "DLH5", "", now());
+    g_trafficReader.startCollectingCallsigns();
+    {
+        std::lock_guard lock(g_incomingMutex);
+        g_trafficReader.liveCallsigns.insert("DLH5");
+    }
+    gf_adjustParking();
+    EXPECT_FALSE(g_trafficReader.collectCallsigns.load());
+    EXPECT_EQ(g_liveNames, std::set<std::string>{"DLH5"});
+    EXPECT_EQ(g_staticAircraft[0].simState, kRemoving);
+    EXPECT_TRUE(g_staticCandidates.empty());  // its option is refused too
 }
 
 TEST_F(ParkingRenewalTest, ALeavingStaticIsRemovedAndComesBackUnderItsDepartureCallsign) {
