@@ -2,20 +2,15 @@
 // grid, each overlapping the stands beside it, with a week of real and soft
 // options per stand, MAX_FIT 47 and a few hundred live callsigns to refuse,
 // as the service thread runs it when the airport has been loaded.
-#include "airportdata/park_position.h"
+#include "static_parking_fixture.h"
+
 #include "common/time.h"
 #include "common/utilities.h"
 #include "parking/stand_options.h"
 #include "parking/static_calculation.h"
 #include "settings/settings.h"
-#include "traffic/incoming_traffic.h"
-#include "traffic/udp_readers.h"
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-
-#include <mutex>
-#include <string>
 
 namespace {
 

@@ -24,8 +24,10 @@ namespace {
 
 bool lf_parkedAndPresent(const LiveAircraft& a) { return a.motionPhase == kPhaseParked && a.simState == kPresent; }
 
-// Step 3: the stand flags of the last calculation cleared and every option
-// back in play.
+// Step 3: the stand flags of the last calculation cleared. The options come
+// back into play by clearing their refusals; their ids stay as they are,
+// because the learning of live aircraft at the stands holds option ids, and
+// numbering them anew would point an entry at another aircraft's option.
 void lf_resetStandsForRenewal() {
     for (auto& stand : g_stands) {
         stand.allocated = false;
@@ -110,7 +112,7 @@ void gf_adjustParking() {
     g_liveStayers.clear();
     g_staticCandidates.clear();
     lf_resetStandsForRenewal();
-    // lf_clearRefusals();  (calc)
+    lf_clearRefusals();
 
     // 4, 5. Live aircraft beyond the wanted count go, parked longest first.
     lf_markReservedStands();

@@ -45,8 +45,9 @@ bool lf_sinceEarlier(WeekSlot since, WeekSlot target, WeekSlot now) {
     return lf_slotAge(since, now) > lf_slotAge(target, now);
 }
 
-// An option that still counts: not taken out of play.
-bool lf_inPlay(const StandOption& option) { return option.id != 0; }
+// An option that still counts: not taken out of play, nor refused by the
+// calculation just made.
+bool lf_inPlay(const StandOption& option) { return option.id != 0 && !option.refused; }
 
 KeptStatic lf_keptFrom(const AircraftObject& s) {
     KeptStatic k;
@@ -154,7 +155,7 @@ bool lf_checkStaticAgainstCandidates(WeekSlot now, const AircraftObject& s, int 
 
 bool lf_optionLeavesNextSlot(WeekSlot now, KeptStatic& kept, const ParkPosition& stand, const StandOption& option) {
     const int day = gf_weekSlotDay(now);
-    if (option.id <= 0 || option.day != day || !sameAirlineAndModel(option, kept)) return false;
+    if (option.id <= 0 || option.refused || option.day != day || !sameAirlineAndModel(option, kept)) return false;
     std::string_view name = kept.name;
     if (!name.empty() && name.back() == '*') name.remove_suffix(1);
     if (option.callsign != name && lf_placedName(option.callsign) != kept.name) return false;
@@ -165,7 +166,7 @@ bool lf_optionLeavesNextSlot(WeekSlot now, KeptStatic& kept, const ParkPosition&
     } else {
         const int next = lf_nextWeekday(day);
         kept.leaves = std::none_of(stand.options.begin(), stand.options.end(), [&](const StandOption& o) {
-            return o.id >= 1 && o.day == next && sameAirlineAndModel(o, kept) && lf_testSlot(o.halfHours, 0);
+            return o.id >= 1 && !o.refused && o.day == next && sameAirlineAndModel(o, kept) && lf_testSlot(o.halfHours, 0);
         });
     }
     return true;

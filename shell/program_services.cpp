@@ -17,10 +17,14 @@
 #include "liveries/scan_driver.h"
 #include "parking/park_airport_list.h"
 #include "parking/park_airport_step.h"
+#include "parking/parked_fit.h"
+#include "parking/parking_renewal.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
 #include "parking/static_calculation.h"
+#include "parking/static_parking.h"
+#include "parking/static_placement.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
@@ -204,6 +208,8 @@ bool ProgramServices::parkAirportHasStands() {
     return !g_stands.empty();
 }
 
+void ProgramServices::gf_adjustParking() { ::skt::gf_adjustParking(); }
+
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 
 void ProgramServices::gf_lockParkingControls() { ::skt::gf_lockParkingControls(); }
@@ -286,7 +292,15 @@ void gf_installProgramServices() {
     };
     links.recordSoftLearnSlot = gf_recordSoftLearnSlot;
     links.nearestParkAirport = gf_nearestParkAirportPosition;
-    links.resetParking = gf_resetStandLearning;
+    links.resetParking = [] {
+        gf_resetStandLearning();
+        lf_clearStaticParkingState();
+    };
+    links.reserveParking = gf_reserveStaticParking;
+    links.balanceMaxPark = [](bool oneMore) { gf_balanceMaxPark(oneMore ? 1 : 0); };
+    links.staticCandidatesWaiting = [] { return !g_staticCandidates.empty(); };
+    links.placeNextStatic = gf_placeNextStatic;
+    links.dropStaticCandidatesAt = gf_dropStaticCandidatesAt;
     links.learnSoftStandForArrival = gf_learnSoftStandForArrival;
     links.addLearnedUpdate = [] {
         gf_addLearnedUpdate();
@@ -309,6 +323,8 @@ void gf_installProgramServices() {
     gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
+    counts.countLiveParkedFit = gf_countLiveParkedFit;
+    counts.countStaticParkedFit = gf_countStaticParkedFit;
     gf_setCountSources(std::move(counts));
 
     UserAircraftServices user = gf_userAircraftServices();
