@@ -4,12 +4,9 @@
 #ifdef SKT_TICK_TIMES
 
 #include "common/atomic_file.h"
-#include "shell/service_runner.h"
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -52,16 +49,6 @@ void gf_writeTickTimes() {
     text.reserve(cycles.size() * 16);
     for (const auto& [tick, cycle] : cycles) text += fmt::format("{:.1f} {:.1f}\r\n", tick, cycle);
     gf_writeFileAtomically("tick_times.txt", text);
-}
-
-void gf_takeMeasurementReaderPorts() {
-    // The measurement script's own variable; a measurement build is never shipped.
-    const char* text = std::getenv("SKT_READER_PORTS");
-    unsigned weather = 0, traffic = 0;
-    if (text != nullptr && std::sscanf(text, "%u,%u", &weather, &traffic) == 2 && weather > 0 && weather < 65536 &&
-        traffic > 0 && traffic < 65536) {
-        gf_setReaderPorts(static_cast<std::uint16_t>(weather), static_cast<std::uint16_t>(traffic));
-    }
 }
 
 }  // namespace skt

@@ -13,8 +13,10 @@
 # the close, SKT_MEASURE_AIRCRAFT (150) the aircraft of the stream,
 # SKT_MEASURE_TRACE_CALLS (off) whether the stand-in traces every call.
 # WINEPREFIX and DISPLAY as for the other wine scripts (scripts/lib/wine-env.sh).
-# The measurement build takes its readers' UDP ports from SKT_READER_PORTS,
-# so other copies of the program may run meanwhile.
+# "tools/measure_ticks.sh scenario" measures the bundled default scenario of
+# scripts/run instead of the stream.
+# The program takes its readers' UDP ports from SKT_READER_PORTS, so other
+# copies of the program may run meanwhile.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,10 +30,45 @@ build=build/windows-ticks
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-toolchain.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/scripts/lib/wine-run" -DSKT_BENCH=OFF -DSKT_TICK_TIMES=ON >/dev/null
-cmake --build "$build" -j "${SKT_JOBS:-8}" --target skytender skt_data_archives >/dev/null
+cmake --build "$build" -j "${SKT_JOBS:-8}" --target skytender skt_data_archives skt_scenario >/dev/null
+
+# summarize FILE: the ticks of a tick_times.txt, their median, 99th percentile and worst.
+summarize() {
+  python3 - "$1" <<'PY'
+import sys
+rows = [tuple(map(float, line.split())) for line in open(sys.argv[1]) if line.strip()]
+def figures(values):
+    values = sorted(values)
+    pick = lambda q: values[min(len(values) - 1, int(len(values) * q))]
+    return "p50 %.1f us, p99 %.1f us, worst %.1f us" % (pick(0.5), pick(0.99), values[-1])
+print("measure: %d ticks measured" % len(rows))
+print("measure: traffic tick: " + figures([r[0] for r in rows]))
+print("measure: whole cycle (with the per-second jobs): " + figures([r[1] for r in rows]))
+# Every 20th tick asks the simulator for the aircraft in range (and every
+# 100th for the user aircraft) under the SimConnect lock that the frame
+# sender holds while it sends the positions: those ticks apart.
+ticks = [r[0] for r in rows]
+classes = {k: sorted(ticks[k::20]) for k in range(20)}
+asking = max(classes, key=lambda k: classes[k][len(classes[k]) // 2])
+print("measure: the ticks that ask the simulator (1 in 20): " + figures(ticks[asking::20]))
+print("measure: the other ticks: " + figures([t for i, t in enumerate(ticks) if i % 20 != asking]))
+PY
+}
 
 work="$here/$build/measure"
 rm -rf "$work"
+
+if [[ ${1:-} == scenario ]]; then
+  # The bundled default scenario (tests/scenario, as scripts/run shows it)
+  # with this build's program, its stand-in tracing every call.
+  skt_start_xvfb
+  python3 tests/scenario/run_scenario.py --wine --renewal-rate 40 --program "$build/skytender.exe" \
+    --scenario-tool "$build/tests/scenario/skt_scenario.exe" \
+    --data-archives "$build/tools/data_archives/skt_data_archives.exe" --work "$work/scenario" | tail -n 12
+  summarize "$work/scenario/program/tick_times.txt"
+  echo "measure: $work/scenario/program/tick_times.txt"
+  exit 0
+fi
 run="$work/program"
 mkdir -p "$run/docs" "$run/input" "$run/output"
 cp "$build/skytender.exe" "$build/SimConnect.dll" "$run/"
@@ -147,23 +184,5 @@ program=
 echo "measure: exit code $code"
 grep -E 'aircraft|Exiting' "$run/Log.txt" | tr -d '\r' | tail -n 5 || true
 [[ -s "$run/tick_times.txt" ]] || { echo "measure: no tick_times.txt"; exit 1; }
-python3 - "$run/tick_times.txt" <<'PY'
-import sys
-rows = [tuple(map(float, line.split())) for line in open(sys.argv[1]) if line.strip()]
-def figures(values):
-    values = sorted(values)
-    pick = lambda q: values[min(len(values) - 1, int(len(values) * q))]
-    return "p50 %.1f us, p99 %.1f us, worst %.1f us" % (pick(0.5), pick(0.99), values[-1])
-print("measure: %d ticks measured" % len(rows))
-print("measure: traffic tick: " + figures([r[0] for r in rows]))
-print("measure: whole cycle (with the per-second jobs): " + figures([r[1] for r in rows]))
-# Every 20th tick asks the simulator for the aircraft in range (and every
-# 100th for the user aircraft) under the SimConnect lock that the frame
-# sender holds while it sends the positions: those ticks apart.
-ticks = [r[0] for r in rows]
-classes = {k: sorted(ticks[k::20]) for k in range(20)}
-asking = max(classes, key=lambda k: classes[k][len(classes[k]) // 2])
-print("measure: the ticks that ask the simulator (1 in 20): " + figures(ticks[asking::20]))
-print("measure: the other ticks: " + figures([t for i, t in enumerate(ticks) if i % 20 != asking]))
-PY
+summarize "$run/tick_times.txt"
 echo "measure: $run/tick_times.txt"
