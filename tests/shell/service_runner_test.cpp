@@ -12,6 +12,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
+#include "support/realtraffic_client.h"
 #include "tests/shell/run_services_fake.h"
 #include "tests/simlink/standin_driver.h"
 #include "traffic/realtraffic_link.h"
@@ -88,29 +89,10 @@ private:
 };
 
 // RealTraffic's side of the link.
-class Client {
+class Client : public test::RealTrafficClient {
 public:
-    ~Client() { close(); }
-    bool connect(std::uint16_t port) {
-        socket_ = platform::openTcpSocket();
-        return platform::connectTo(socket_, platform::kLoopbackAddress, port);
-    }
-    void send(std::string_view text) { platform::sendAll(socket_, text); }
-    std::string readMessage(milliseconds limit = milliseconds(10000)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (pending_.find("\r\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || platform::waitReadable(socket_, static_cast<int>(left.count())) != 1) return {};
-            char buffer[4096];
-            const int n = platform::receiveSome(socket_, buffer, sizeof buffer);
-            if (n <= 0) return {};
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto end = pending_.find("\r\n");
-        std::string message = pending_.substr(0, end);
-        pending_.erase(0, end + 2);
-        return message;
-    }
+    void send(std::string_view text) { sendText(text); }
+    std::string readMessage(milliseconds limit = milliseconds(10000)) { return readMessageWithin(limit); }
     // Connects, retrying until the server listens.
     bool connectWhenListening(milliseconds limit = milliseconds(10000)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -121,20 +103,7 @@ public:
         }
         return false;
     }
-    void close() { platform::closeSocket(std::exchange(socket_, kNoSocket)); }
-
-private:
-    SocketHandle socket_ = kNoSocket;
-    std::string pending_;
 };
-
-std::uint16_t lf_freePort() {
-    const SocketHandle s = platform::openTcpSocket();
-    platform::bindSocket(s, true, 0);
-    const std::uint16_t port = platform::localPort(s);
-    platform::closeSocket(s);
-    return port;
-}
 
 class ServiceRunnerTest : public test::RunFixture {
 protected:
@@ -159,7 +128,7 @@ protected:
         g_rtLinkUp = false;
         g_useRtTime = false;
         g_deadDispatchLimit = 10000;
-        g_PORT_NUMBER.set(std::to_string(lf_freePort()));
+        g_PORT_NUMBER.set(std::to_string(test::freeTcpPort()));
         gf_resetUserAircraft();
         // MSFS 2020 by default: the simulator answers as 2020.
         test::gf_standin("reset\nclock manual\nsimulator on\nname KittyHawk\nsim 0");

@@ -7,6 +7,7 @@
 #include "common/message_lines.h"
 #include "common/stop_door.h"
 #include "common/time.h"
+#include "support/realtraffic_client.h"
 #include "traffic/realtraffic_link.h"
 #include "traffic_fixture.h"
 
@@ -24,45 +25,13 @@ using platform::kNoSocket;
 using platform::SocketHandle;
 using std::chrono::milliseconds;
 
-// A port no one listens on right now, taken from the system.
-std::uint16_t lf_freePort() {
-    const SocketHandle s = platform::openTcpSocket();
-    platform::bindSocket(s, true, 0);
-    const std::uint16_t port = platform::localPort(s);
-    platform::closeSocket(s);
-    return port;
-}
+using test::freeTcpPort;
 
-// RealTraffic's side of the link.
-class Client {
+// RealTraffic's side of the link: a send must go through.
+class Client : public test::RealTrafficClient {
 public:
-    ~Client() { close(); }
-    bool connect(std::uint16_t port) {
-        socket_ = platform::openTcpSocket();
-        return platform::connectTo(socket_, platform::kLoopbackAddress, port);
-    }
-    void send(std::string_view text) { ASSERT_TRUE(platform::sendAll(socket_, text)); }
-    // The next message without its CR LF; empty after the limit or the close.
-    std::string readMessage(milliseconds limit = milliseconds(5000)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (pending_.find("\r\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || platform::waitReadable(socket_, static_cast<int>(left.count())) != 1) return {};
-            char buffer[4096];
-            const int n = platform::receiveSome(socket_, buffer, sizeof buffer);
-            if (n <= 0) return {};
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto end = pending_.find("\r\n");
-        std::string message = pending_.substr(0, end);
-        pending_.erase(0, end + 2);
-        return message;
-    }
-    void close() { platform::closeSocket(std::exchange(socket_, kNoSocket)); }
-
-private:
-    SocketHandle socket_ = kNoSocket;
-    std::string pending_;
+    void send(std::string_view text) { ASSERT_TRUE(sendText(text)); }
+    std::string readMessage(milliseconds limit = milliseconds(5000)) { return readMessageWithin(limit); }
 };
 
 class RealTrafficLinkTest : public test::TrafficTest {
@@ -108,7 +77,7 @@ protected:
         g_userPosition.groundVelocity = 120.0;
     }
     std::uint16_t openServer() {
-        gf_openRealTrafficServer(std::to_string(lf_freePort()));
+        gf_openRealTrafficServer(std::to_string(freeTcpPort()));
         return gf_realTrafficServerPort();
     }
     // Hand-shake with a client that answers the version request with the
