@@ -13,6 +13,7 @@
 #include "simlink/user_aircraft.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
+#include "tests/simlink/standin_run.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/motion.h"
@@ -42,14 +43,7 @@ protected:
 #ifdef _WIN32
         GTEST_SKIP() << "runs against the in-process stand-in of the native build";
 #endif
-        lf_openLogFile(folder_.path() / "Log.txt");
-        gf_resetWindowLines();
-        gf_resetSimConnectLink();
-        g_simConnectFailed = false;
-        g_deadDispatchLimit = 10000;
-        g_stopRequested = false;
-        g_MSFS_2020.current = false;
-        g_LOG.current = true;
+        test::resetForStandinRun(folder_.path());
         g_MAX_LIVE.current = -1;
         g_COLLISION_USER_AIR.current = false;
         g_COLLISION_USER_GND.current = false;
@@ -65,11 +59,8 @@ protected:
         gf_initTrafficContainers();
         gf_resetTraffic();
         g_stands.clear();
-        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 0\nground 0");
-        test::gf_markStandinTrace();
-        gf_reserveSimConnectQueues();
-        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
-        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+        test::startSimClient(client_,
+                             "reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 0\nground 0");
     }
     void TearDown() override {
         if (client_.joinable()) {

@@ -11,6 +11,7 @@
 #include "simlink/sim_results.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
+#include "tests/simlink/standin_run.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
@@ -32,14 +33,7 @@ using namespace std::chrono_literals;
 class StandMakeWayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        lf_openLogFile(folder_.path() / "Log.txt");
-        gf_resetWindowLines();
-        gf_resetSimConnectLink();
-        g_simConnectFailed = false;
-        g_stopRequested = false;
-        g_MSFS_2020.current = false;
-        g_deadDispatchLimit = 10000;
-        g_LOG.current = true;
+        test::resetForStandinRun(folder_.path());
         g_callsignReportPath = folder_.path() / "Callsign2ObjectId.txt";
         g_flightPlanFolder = folder_.path() / "orig_dest";
         gf_setTrafficLinks({});
@@ -54,17 +48,10 @@ protected:
             p.longitude = -0.4600 + 0.001 * i;
             p.heading = 1.0;
         }
-        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
-        test::gf_markStandinTrace();
-        gf_reserveSimConnectQueues();
-        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
-        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+        test::startSimClient(client_, "reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
     }
     void TearDown() override {
-        if (client_.joinable()) {
-            client_.request_stop();
-            client_.join();
-        }
+        test::stopSimClient(client_);
         gf_resetTraffic();
         gf_resetSimConnectLink();
         g_stands.clear();

@@ -16,6 +16,7 @@
 #include "simlink/user_aircraft.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
+#include "tests/simlink/standin_run.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
@@ -53,14 +54,7 @@ std::vector<std::string> lf_words(const std::string& line) {
 class TrafficEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        lf_openLogFile(folder_.path() / "Log.txt");
-        gf_resetWindowLines();
-        gf_resetSimConnectLink();
-        g_simConnectFailed = false;
-        g_deadDispatchLimit = 10000;
-        g_stopRequested = false;
-        g_MSFS_2020.current = false;
-        g_LOG.current = true;
+        test::resetForStandinRun(folder_.path());
         g_GUID_CHANGES.current = false;
         g_MAX_LIVE.current = -1;
         g_COLLISION_USER_AIR.current = false;
@@ -87,18 +81,11 @@ protected:
         g_trafficReader.previousDatagram.clear();
         g_trafficReader.acceptedSender.reset();
         g_rtOnThisPc = true;
-        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
-        test::gf_markStandinTrace();
-        gf_reserveSimConnectQueues();
-        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
-        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+        test::startSimClient(client_, "reset\nclock real\nframerate 60 60\nuser position 51.45 -0.05\nuser altitude 3000");
     }
     void TearDown() override {
         gf_setAcceptTraffic(false);
-        if (client_.joinable()) {
-            client_.request_stop();
-            client_.join();
-        }
+        test::stopSimClient(client_);
         gf_resetTraffic();
         gf_resetSimConnectLink();
         gf_setTrafficLinks({});
