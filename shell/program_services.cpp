@@ -6,6 +6,7 @@
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
 #include "airportdata/scan_log.h"
+#include "common/display.h"
 #include "common/geodesy.h"
 #include "common/report.h"
 #include "common/sim_detection.h"
@@ -17,6 +18,7 @@
 #include "liveries/scan_driver.h"
 #include "parking/park_airport_list.h"
 #include "parking/park_airport_step.h"
+#include "parking/parked_fit.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
@@ -334,8 +336,22 @@ void gf_installProgramServices() {
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
     gf_setParkingStepHooks(std::move(step));
+    // The parking band's park airport: read on the user-interface thread from
+    // the guarded code and the airports database, which start-up has loaded.
+    gf_setParkingViewSource([] {
+        ParkingView view;
+        view.airportCode = g_parkAirportIcao.get();
+        if (view.airportCode.empty()) return view;
+        const auto airport = gf_findAirport(view.airportCode);
+        view.airportDisplay = airport ? gf_airportDisplayName(*airport) : view.airportCode;
+        view.reservedStand = g_reservedStand.get();
+        view.trafficWeek = g_parkFileTrafficWeek.load();
+        return view;
+    });
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
+    counts.countLiveParkedFit = gf_countLiveParkedFit;
+    counts.countStaticParkedFit = gf_countStaticParkedFit;
     gf_setCountSources(std::move(counts));
 
     UserAircraftServices user = gf_userAircraftServices();
