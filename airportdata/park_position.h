@@ -26,6 +26,10 @@ struct StandOption {
     int day = 0;                  // 1 (Monday) .. 7 (Sunday); 0 when the file gave none
     int archived = 0;             // 1 = from the park airport's own file, 0 = learned
     int kind = 1;                 // 1 = real, 0 = soft
+    // Out of play for static parking until the renewal numbers the options
+    // anew: its aircraft is live or already has a stand. Never written to a
+    // file, so a refused option is still saved.
+    bool refused = false;
 };
 
 // Learning of one live aircraft at one stand: when it was last seen there and

@@ -22,12 +22,14 @@
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
+#include "parking/static_calculation.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "shell/startup_hooks.h"
+#include "shell/window_controls.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -217,6 +219,8 @@ bool ProgramServices::parkAirportHasStands() {
 
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 
+void ProgramServices::gf_lockParkingControls() { ::skt::gf_lockParkingControls(); }
+
 bool ProgramServices::airportFileLoaded() { return g_airportFileLoaded.load(); }
 
 void ProgramServices::gf_leaveParkAirport() { ::skt::gf_leaveParkAirport(); }
@@ -335,6 +339,8 @@ void gf_installProgramServices() {
     gf_setParkingHooks(std::move(parkingHooks));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
+    step.calculateStaticParking = lf_calculateStaticParking;
+    step.unlockParkingControls = lf_unlockParkingControls;
     gf_setParkingStepHooks(std::move(step));
     // The parking band's park airport: read on the user-interface thread from
     // the guarded code and the airports database, which start-up has loaded.
@@ -348,6 +354,7 @@ void gf_installProgramServices() {
         view.trafficWeek = g_parkFileTrafficWeek.load();
         return view;
     });
+    gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
     counts.countLiveParkedFit = gf_countLiveParkedFit;

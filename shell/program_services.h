@@ -73,6 +73,7 @@ public:
     bool parkAirportSet() override;
     bool parkAirportHasStands() override;
     bool staticParkingBusy() override;
+    void gf_lockParkingControls() override;
     bool airportFileLoaded() override;
     void gf_leaveParkAirport() override;
     void removeStaticTwinsOfLive() override;

@@ -3,6 +3,7 @@
 #include "parking_fixture.h"
 
 #include "parking/learned_save.h"
+#include "parking/static_calculation.h"
 #include "support/park_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,26 @@ TEST_F(LearnedSaveTest, StockAirportSavesItsLearningAndReadsItBack) {
     expectSameOptions(learnedOptions(), learned);
     ASSERT_EQ(g_stands[0].options.size(), 1u);
     EXPECT_EQ(g_stands[0].options[0].archived, 1);
+}
+
+TEST_F(LearnedSaveTest, AnOptionRefusedByTheCalculationIsStillSaved) {
+    serve("MSFS/archive/stock/EDDF.xml", parkFile("stock"));
+    load("archive/stock/EDDF.xml");
+    learn();
+    const auto learned = learnedOptions();
+    // The learned aircraft is live around the user: static parking refuses its option.
+    g_liveNames = {"DLH4AB"};
+    std::vector<StaticCandidate> sweep;
+    lf_searchStands(gf_makeWeekSlot(3, 20), kRealOption, 0, sweep);
+    g_liveNames.clear();
+    EXPECT_TRUE(sweep.empty());
+    int refused = 0;
+    for (const auto& s : g_stands)
+        for (const auto& o : s.options) refused += o.refused ? 1 : 0;
+    ASSERT_EQ(refused, 1);
+    lf_saveLearnedAirportFile();
+    load("archive/stock/EDDF.xml");
+    expectSameOptions(learnedOptions(), learned);
 }
 
 TEST_F(LearnedSaveTest, TheLearnedFileGoesWhereTheLoadLooksForIt) {
