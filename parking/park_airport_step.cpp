@@ -19,6 +19,7 @@
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/static_calculation.h"
+#include "parking/static_parking.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/aircraft_objects.h"
@@ -99,7 +100,7 @@ void gf_setParkingStepHooks(ParkingStepHooks hooks) { lf_stepHooks() = std::move
 
 void gf_staticParkingStep(bool show) {
     const auto& hooks = lf_stepHooks();
-    if (g_staticParkingBusy && !(hooks.candidatesWaiting && hooks.candidatesWaiting())) {
+    if (g_staticParkingBusy && g_staticCandidates.empty()) {
         if (hooks.unlockParkingControls) hooks.unlockParkingControls();
         g_staticParkingBusy = false;
         gf_clearMessage();
@@ -298,7 +299,7 @@ void lf_startParkingCalculation(bool show) {
 }
 
 void gf_leaveParkAirport() {
-    if (const auto& hooks = lf_stepHooks(); hooks.clearCandidates) hooks.clearCandidates();
+    g_staticCandidates.clear();
     gf_removeAllStatics();
     std::vector<std::string> tails;
     std::vector<int> queuedIds;
@@ -350,7 +351,7 @@ void lf_resetParkAirport() {
         g_standUpdateCount = 0;
         gf_invalidateBand(Band::parking);
     }
-    if (const auto& hooks = lf_stepHooks(); hooks.clearCandidates) hooks.clearCandidates();
+    lf_clearStaticParkingState();
     {
         std::lock_guard lock(g_standsMutex);
         g_stands.clear();

@@ -32,13 +32,12 @@ void gf_leaveParkAirport();
 // Empties every park-airport state, also when the learned save throws.
 void lf_resetParkAirport();
 
-// The parts of the step that the calculation and the placement provide;
-// unset, the step calculates nothing and finds every candidate placed.
+// The parts of the step that the calculation and the shell provide; unset,
+// the step calculates nothing. The candidates waiting for placement are read
+// and emptied directly.
 struct ParkingStepHooks {
     std::function<void()> calculateStaticParking;
     std::function<void()> unlockParkingControls;
-    std::function<bool()> candidatesWaiting;
-    std::function<void()> clearCandidates;
     // MAX_LIVE as the user set it, restored when the airport is left.
     std::function<int()> userMaxLive;
 };

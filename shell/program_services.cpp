@@ -23,6 +23,8 @@
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
 #include "parking/static_calculation.h"
+#include "parking/static_parking.h"
+#include "parking/static_placement.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
@@ -322,7 +324,15 @@ void gf_installProgramServices() {
     };
     links.recordSoftLearnSlot = gf_recordSoftLearnSlot;
     links.nearestParkAirport = gf_nearestParkAirportPosition;
-    links.resetParking = gf_resetStandLearning;
+    links.resetParking = [] {
+        gf_resetStandLearning();
+        lf_clearStaticParkingState();
+    };
+    links.reserveParking = gf_reserveStaticParking;
+    links.balanceMaxPark = [](bool oneMore) { gf_balanceMaxPark(oneMore ? 1 : 0); };
+    links.staticCandidatesWaiting = [] { return !g_staticCandidates.empty(); };
+    links.placeNextStatic = gf_placeNextStatic;
+    links.dropStaticCandidatesAt = gf_dropStaticCandidatesAt;
     links.learnSoftStandForArrival = gf_learnSoftStandForArrival;
     links.addLearnedUpdate = [] {
         gf_addLearnedUpdate();

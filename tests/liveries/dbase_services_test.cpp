@@ -2,6 +2,7 @@
 // filled at program start, and what they give the aircraft records.
 #include "liveries/dbase_lookups.h"
 #include "liveries_fixture.h"
+#include "shell/control_links.h"
 #include "shell/program_services.h"
 #include "shell/run_services.h"
 #include "simlink/user_aircraft.h"
@@ -19,6 +20,7 @@ class DbaseServicesTest : public LiveriesTest {
 protected:
     void TearDown() override {
         gf_setTrafficLinks({});
+        gf_setControlLinks({});
         gf_setUserAircraftServices({});
         gf_setRunServices(nullptr);
         LiveriesTest::TearDown();
@@ -27,15 +29,16 @@ protected:
 
 TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanThroughTheLinks) {
     // Hooks installed before by other subsystems stay.
-    TrafficLinks links;
-    links.staticCandidatesWaiting = [] { return true; };
-    gf_setTrafficLinks(links);
+    ControlLinks controls;
+    controls.tbloName = [] { return std::string("TBLO"); };
+    gf_setControlLinks(controls);
 
     gf_installProgramServices();
     placeDbase(standardDbase());
     ASSERT_TRUE(gf_readDbase());
 
-    EXPECT_TRUE(lf_staticCandidatesWaiting());
+    ASSERT_TRUE(gf_controlLinks().tbloName);
+    EXPECT_EQ(gf_controlLinks().tbloName(), "TBLO");
     // The user's stand comes from the park airport's stands (none loaded here).
     ASSERT_TRUE(gf_userAircraftServices().nearestStandName);
     EXPECT_EQ(gf_userAircraftServices().nearestStandName({}), "");

@@ -7,6 +7,7 @@
 #include "parking/park_airport_step.h"
 #include "parking/parked_fit.h"
 #include "parking/static_calculation.h"
+#include "parking/static_parking.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "support/park_file_writer.h"
@@ -41,14 +42,14 @@ protected:
         g_liveAircraft.clear();
         g_removeQueue.clear();
         g_userDataValid = false;
+        lf_clearStaticParkingState();
         ParkingStepHooks hooks;
         hooks.calculateStaticParking = [this] { ++calculations; };
-        hooks.candidatesWaiting = [this] { return candidates > 0; };
-        hooks.clearCandidates = [this] { candidates = 0; };
         gf_setParkingStepHooks(std::move(hooks));
     }
     void TearDown() override {
         gf_setParkingStepHooks({});
+        lf_clearStaticParkingState();
         g_staticAircraft.clear();
         g_staticCreateQueue.clear();
         g_liveAircraft.clear();
@@ -106,7 +107,6 @@ protected:
     }
 
     int calculations = 0;
-    int candidates = 0;
 };
 
 TEST_F(ParkAirportStepTest, OnTheGroundChoosesThenLoadsOnTheNextStep) {
@@ -120,7 +120,7 @@ TEST_F(ParkAirportStepTest, OnTheGroundChoosesThenLoadsOnTheNextStep) {
     EXPECT_EQ(message(), "Calculating static parked aircraft ...");
     EXPECT_EQ(calculations, 0);
 
-    candidates = 2;
+    g_staticCandidates.resize(2);  // what the calculation leaves to be placed
     gf_staticParkingStep(false);
     EXPECT_FALSE(g_parkAirportLoadRequested);
     EXPECT_TRUE(g_airportFileLoaded.load());
@@ -136,7 +136,7 @@ TEST_F(ParkAirportStepTest, OnTheGroundChoosesThenLoadsOnTheNextStep) {
     // Still placing: the controls stay locked.
     gf_staticParkingStep(false);
     EXPECT_TRUE(g_staticParkingBusy.load());
-    candidates = 0;
+    g_staticCandidates.clear();  // all placed
     gf_staticParkingStep(false);
     EXPECT_FALSE(g_staticParkingBusy.load());
     EXPECT_EQ(g_parkAirportIcao.get(), "EDDF");  // on the ground the airport is kept

@@ -14,6 +14,7 @@
 #include "liveries/aircraft_database.h"
 #include "traffic/traffic_links.h"
 #include "traffic/traffic_tick.h"
+#include "parking/static_parking.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,47 @@ TEST(ProgramServicesTest, ParkingBandShowsTheParkAirport) {
     g_reservedStand.clear();
     g_parkFileTrafficWeek = 0;
     g_airports = savedAirports;
+}
+
+// The traffic manager reaches static parking through the installed links:
+// waiting candidates, the candidates of a stand a live aircraft takes, the
+// balance, and the reset that also empties the static parking state.
+TEST(ProgramServicesTest, TrafficManagerReachesStaticParking) {
+    gf_installProgramServices();
+    gf_initTrafficContainers();
+    gf_resetTraffic();
+    EXPECT_FALSE(lf_staticCandidatesWaiting());
+    g_staticCandidates.resize(3);
+    g_staticCandidates[0].standNumber = 4;
+    g_staticCandidates[1].standNumber = 5;
+    g_staticCandidates[2].standNumber = 4;
+    EXPECT_TRUE(lf_staticCandidatesWaiting());
+    lf_dropStaticCandidatesAt(4);
+    ASSERT_EQ(g_staticCandidates.size(), 1U);
+    EXPECT_EQ(g_staticCandidates[0].standNumber, 5);
+    lf_placeNextStatic();  // no stands: the candidate waits
+    EXPECT_EQ(g_staticCandidates.size(), 1U);
+
+    FlightData data;
+    data.id = 1;
+    data.callsign = "S1*";
+    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
+    s.simState = kPresent;
+    s.objectId = 9001;
+    g_staticAircraft.push_back(std::move(s));
+    const int maxPark = g_maxParkCount.load();
+    g_maxParkCount = 0;
+    lf_balanceMaxPark(false);
+    EXPECT_EQ(g_staticAircraft[0].simState, kRemoving);
+    g_maxParkCount = maxPark;
+
+    g_liveNames.insert("BAW1");
+    gf_resetTraffic();
+    EXPECT_TRUE(g_staticCandidates.empty());
+    EXPECT_TRUE(g_liveNames.empty());
+    gf_resetCommandQueues();
+    gf_setTrafficLinks({});
+    gf_setRunServices(nullptr);
 }
 
 }  // namespace
