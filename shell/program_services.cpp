@@ -19,6 +19,7 @@
 #include "parking/park_airport_list.h"
 #include "parking/park_airport_step.h"
 #include "parking/parked_fit.h"
+#include "parking/parking_renewal.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
@@ -218,6 +219,8 @@ bool ProgramServices::parkAirportHasStands() {
     std::lock_guard lock(g_standsMutex);
     return !g_stands.empty();
 }
+
+void ProgramServices::gf_adjustParking() { ::skt::gf_adjustParking(); }
 
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 

@@ -72,6 +72,7 @@ public:
     void gf_removeAllStatics() override;
     bool parkAirportSet() override;
     bool parkAirportHasStands() override;
+    void gf_adjustParking() override;
     bool staticParkingBusy() override;
     void gf_lockParkingControls() override;
     bool airportFileLoaded() override;
