@@ -18,7 +18,7 @@ using skt::bench::collectLiveNames;
 
 void BM_calculateStaticParking(benchmark::State& state) {
     const int stands = static_cast<int>(state.range(0));
-    buildStands(stands);
+    buildStands(stands, state.range(1) != 0);
     skt::g_randomEnabled = true;
     skt::g_MAX_FIT.current = 47;
     skt::g_nowWeekSlot = skt::gf_makeWeekSlot(3, 20);
@@ -36,6 +36,9 @@ void BM_calculateStaticParking(benchmark::State& state) {
     skt::g_stands.clear();
     skt::lf_clearStaticParkingState();
 }
-BENCHMARK(BM_calculateStaticParking)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_calculateStaticParking)
+    ->ArgNames({"stands", "nothingHolds"})
+    ->ArgsProduct({{100, 500, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

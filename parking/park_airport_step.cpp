@@ -18,6 +18,7 @@
 #include "parking/parked_fit.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
+#include "parking/static_calculation.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/aircraft_objects.h"
@@ -291,7 +292,7 @@ std::string lf_loadParkAirport() {
 }
 
 void lf_startParkingCalculation(bool show) {
-    g_staticParkingBusy = true;
+    gf_lockParkingControls();
     g_trafficReader.startCollectingCallsigns();
     if (show) gf_showMessage("Calculating static parked aircraft ...", false);
 }

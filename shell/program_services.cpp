@@ -21,12 +21,14 @@
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
+#include "parking/static_calculation.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "shell/startup_hooks.h"
+#include "shell/window_controls.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
@@ -218,6 +220,8 @@ void ProgramServices::gf_adjustParking() { ::skt::gf_adjustParking(); }
 
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 
+void ProgramServices::gf_lockParkingControls() { ::skt::gf_lockParkingControls(); }
+
 bool ProgramServices::airportFileLoaded() { return g_airportFileLoaded.load(); }
 
 void ProgramServices::gf_leaveParkAirport() { ::skt::gf_leaveParkAirport(); }
@@ -336,7 +340,10 @@ void gf_installProgramServices() {
     gf_setParkingHooks(std::move(parkingHooks));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
+    step.calculateStaticParking = lf_calculateStaticParking;
+    step.unlockParkingControls = lf_unlockParkingControls;
     gf_setParkingStepHooks(std::move(step));
+    gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
     gf_setCountSources(std::move(counts));

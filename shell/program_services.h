@@ -74,6 +74,7 @@ public:
     bool parkAirportHasStands() override;
     void gf_adjustParking() override;
     bool staticParkingBusy() override;
+    void gf_lockParkingControls() override;
     bool airportFileLoaded() override;
     void gf_leaveParkAirport() override;
     void removeStaticTwinsOfLive() override;

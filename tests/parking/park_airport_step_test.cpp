@@ -6,6 +6,7 @@
 #include "airportdata/park_airport_state.h"
 #include "parking/park_airport_step.h"
 #include "parking/parked_fit.h"
+#include "parking/static_calculation.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "support/park_file_writer.h"
@@ -19,6 +20,7 @@ namespace skt {
 namespace {
 
 using test::kEddf;
+using test::optionXml;
 using test::ParkFileText;
 using test::standXml;
 
@@ -138,6 +140,46 @@ TEST_F(ParkAirportStepTest, OnTheGroundChoosesThenLoadsOnTheNextStep) {
     gf_staticParkingStep(false);
     EXPECT_FALSE(g_staticParkingBusy.load());
     EXPECT_EQ(g_parkAirportIcao.get(), "EDDF");  // on the ground the airport is kept
+}
+
+TEST_F(ParkAirportStepTest, TheCalculationLocksTheControlsUntilItsCandidatesAreUsedUp) {
+    ParkFileText file;
+    file.parameters = {{"airport_name", "Frankfurt Main"}, {"publisher", "stock"}, {"altitude", "364"}};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::string> options{
+            optionXml(fmt::format("reg=\"DAIR{}\" airl=\"DLH\" type=\"A320\" day=\"3\" hh=\"20\"", i))};
+        file.stands.push_back(
+            standXml(fmt::format("A{}", i + 1), kEddf.lat + 0.002 + i * 0.001, kEddf.lon, 20, "", options));
+    }
+    write("airports/my_thirdparty/EDDF.xml", file.text());
+    ParkingStepHooks hooks;
+    hooks.calculateStaticParking = lf_calculateStaticParking;
+    hooks.unlockParkingControls = lf_unlockParkingControls;
+    hooks.candidatesWaiting = [] { return !g_staticCandidates.empty(); };
+    hooks.clearCandidates = [] { g_staticCandidates.clear(); };
+    gf_setParkingStepHooks(std::move(hooks));
+    std::vector<bool> enabled;
+    gf_setParkingControlHooks({[&enabled](bool on) { enabled.push_back(on); }});
+    g_nextRenewalMinutes = 0;
+
+    user(from(kEddf, 90, 500), true);
+    gf_staticParkingStep(true);
+    EXPECT_TRUE(g_staticParkingBusy.load());
+    EXPECT_EQ(enabled, std::vector<bool>{false});
+    gf_staticParkingStep(false);  // loads and calculates: 3 stands at 30 % want one static
+    ASSERT_EQ(g_staticCandidates.size(), 1u);
+    EXPECT_TRUE(logHas("1 positions (33% vs wanted 30%, with Max fit=24 hours)"));
+    gf_staticParkingStep(false);
+    EXPECT_TRUE(g_staticParkingBusy.load());
+
+    g_staticCandidates.pop_back();  // placed
+    gf_staticParkingStep(false);
+    EXPECT_FALSE(g_staticParkingBusy.load());
+    EXPECT_EQ(g_nextRenewalMinutes.load(), 19);
+    // The loading step's finishing check unlocks before the calculation locks again.
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true}));
+    gf_setParkingControlHooks({});
+    lf_clearStaticParkingState();
 }
 
 TEST_F(ParkAirportStepTest, UnknownUserPositionDoesNothing) {

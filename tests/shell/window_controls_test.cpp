@@ -48,6 +48,20 @@ TEST_F(WindowControlsTest, ControlsComeUpAsTheirSettingsSay) {
     EXPECT_EQ(g_controlParent.load(), host);
 }
 
+TEST_F(WindowControlsTest, TheNineParkingControlsAreLockedTogether) {
+    const ParameterControl* const parking[] = {&g_parking_percentage, &g_CUSTOM_MAX_PARK, &g_MAX_FIT_FL,
+                                               &g_INITIAL_LOAD_ONLY,  &g_PARK_FAKE,       &g_PARK_SOFT,
+                                               &g_WEEK,               &g_Flush_static,    &g_Re_read};
+    gf_enableParkingControls(true);
+    for (const auto* control : parking) EXPECT_TRUE(platform::isControlEnabled(control->hwnd)) << control->controlId;
+    gf_enableParkingControls(false);
+    for (const auto* control : parking) EXPECT_FALSE(platform::isControlEnabled(control->hwnd)) << control->controlId;
+    // The others are left as they were.
+    EXPECT_TRUE(platform::isControlEnabled(g_HELICOPTERS.hwnd));
+    EXPECT_FALSE(platform::isControlEnabled(g_MAX_LIVE.hwnd));
+    EXPECT_FALSE(platform::isControlEnabled(g_Unblock.hwnd));
+}
+
 TEST_F(WindowControlsTest, EveryCommandRepaintsTheControlsBand) {
     constexpr std::uintptr_t kEditChange = 0x0300;  // EN_CHANGE of a box being typed into
     EXPECT_TRUE(lf_onCommand(host, (kEditChange << 16) | g_LATERAL_RANGE.controlId));
