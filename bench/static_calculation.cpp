@@ -6,7 +6,6 @@
 
 #include "common/time.h"
 #include "common/utilities.h"
-#include "parking/stand_options.h"
 #include "parking/static_calculation.h"
 #include "settings/settings.h"
 

@@ -34,11 +34,12 @@ inline StandOption option(int id, int day, int firstSlot, int kind, const std::s
     return o;
 }
 
-// The first half-hour of the real option of stand index i on that day.
+// The first half-hour of the real option of stand index i for day d.
 inline int firstSlotOf(int i, int day) { return (i * 7 + day * 11) % 48; }
 
-// nothingHolds: no option falls into the day back from now (Wednesday 10:00),
-// so both passes of a calculation sweep all 48 half-hours: the upper bound.
+// nothingHolds: no option falls into the day back from Wednesday (days 2
+// and 3 move to 4 and 5), so both passes of a calculation at Wednesday 10:00
+// sweep all 48 half-hours: the upper bound.
 inline void buildStands(int count, bool nothingHolds = false) {
     g_stands.clear();
     g_stands.reserve(static_cast<std::size_t>(count));
