@@ -22,9 +22,13 @@
 // the per-second checks of the main loop (replacement check, the user check
 // on the ground or in the air in turn, live against static) in their worst
 // case, a full scan that removes nothing. Their cost and the whole cycle's
-// are reported apart. Argument 0 lays the statics out on their stands;
-// argument 1 is the worst case: every static and every taxiing aircraft on
-// the user's latitude, so no pair is skipped before the haversine.
+// are reported apart. Argument 0 lays the statics out on their stands and
+// renews static parking every 100 s between ticks (gf_adjustParking, as the
+// main loop's 15-second job runs it), so the ticks that follow place the new
+// candidates in their creation slots; argument 1 is the worst case of the
+// per-second checks: every static and every taxiing aircraft on the user's
+// latitude, so no pair is skipped before the haversine (no renewal: it would
+// put the statics back on their stands).
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
@@ -34,7 +38,9 @@
 #include "common/utilities.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/livery_matching.h"
+#include "parking/parking_renewal.h"
 #include "parking/parking_state.h"
+#include "parking/static_parking.h"
 #include "settings/settings.h"
 #include "shell/program_services.h"
 #include "simlink/command_queues.h"
@@ -96,6 +102,7 @@ constexpr int kStands = 320;  // 40 x 8: the parked live aircraft on the first 4
 constexpr double kParkLat = 51.4619;
 constexpr double kParkLon = -0.473;
 constexpr double kParkElevationFt = 83.0;
+constexpr int kRenewalTicks = 10000;  // a renewal every 100 s of the run
 
 // Stand k (0-based) of the park airport: a grid of 40 columns about 60 m apart.
 LatLon lf_standAt(int k) { return LatLon{51.46 + (k / kStandColumns) * 0.00054, -0.49 + (k % kStandColumns) * 0.00087}; }
@@ -173,6 +180,7 @@ int lf_kindOf(int index) { return index < kAirborne ? 0 : index < kAirborne + kT
 std::vector<int> g_trackIds;
 int g_nextId = 0;
 int g_turnovers = 0;
+int g_staticCreations = 0;  // answered by the simulated simulator
 
 FlightIdent lf_identOf(int index, int id) {
     FlightIdent ident;
@@ -245,6 +253,7 @@ void lf_buildSky() {
     g_trackIds.assign(kKnown + kCandidates, 0);
     g_nextId = 20000;
     g_turnovers = 0;
+    g_staticCreations = 0;
     std::uint32_t objectId = 5000;
     auto add = [&](int kind) {
         const int index = g_nextId - 20000;
@@ -316,6 +325,7 @@ void lf_answerSimulator() {
         for (const auto& request : g_aiCreations) {
             const bool live = gf_liveById(request.requestId) != nullptr;
             answers.push_back(SimEvent{nextObject++, request.requestId, 0, live ? LIVE_CREATED : STATIC_CREATED});
+            g_staticCreations += live ? 0 : 1;
         }
         g_aiCreations.clear();
         for (const std::uint32_t id : g_aiRemovals) answers.push_back(SimEvent{id, 0, 0, OBJECT_REMOVED});
@@ -421,6 +431,8 @@ void BM_TrafficTick(benchmark::State& state) {
     }
     gf_setAcceptTraffic(true);
     g_nowWeekSlot = gf_weekSlotNow();
+    // Wanted: the 40 live parked aircraft and the 256 statics on the 320 stands.
+    g_CUSTOM_PARKING_PERCENTAGE.current = 93;
 
     std::vector<double> micros;
     micros.reserve(kTicks);
@@ -429,6 +441,7 @@ void BM_TrafficTick(benchmark::State& state) {
     secondCycles.reserve(kTicks / 100 + 1);
     secondChecks.reserve(kTicks / 100 + 1);
     long allocations = 0;
+    int renewals = 0;
     const auto matchesBefore = g_matchesPerStep;
     for (auto _ : state) {
         g_tickCount = 1000000;
@@ -438,6 +451,7 @@ void BM_TrafficTick(benchmark::State& state) {
         secondCycles.clear();
         secondChecks.clear();
         allocations = 0;
+        renewals = 0;
         int next = 0;
         for (int t = 0; t < kTicks; ++t) {
             // Two records of known aircraft, each three seconds after the last of its aircraft.
@@ -459,6 +473,13 @@ void BM_TrafficTick(benchmark::State& state) {
                 gf_queueIncomingRecord(r);
             }
             if (t % 100 == 50) lf_turnOver(t / 100);
+            // The renewal, as the main loop's 15-second job runs it, between
+            // ticks: the statics are kept or removed and the new candidates
+            // are placed in the creation slots of the ticks that follow.
+            if (state.range(0) == 0 && t % kRenewalTicks == 10) {
+                gf_adjustParking();
+                ++renewals;
+            }
             if (g_tickCount.load() % 20 == 1) lf_queueRangeReply();
             lf_answerSimulator();
             const bool secondTick = t % 100 == 99;
@@ -518,6 +539,9 @@ void BM_TrafficTick(benchmark::State& state) {
     state.counters["learned_updates"] = g_learnedUpdates.load();
     state.counters["new_parked_end"] = parks;
     state.counters["statics_end"] = static_cast<double>(g_staticAircraft.size());
+    state.counters["renewals"] = renewals;
+    state.counters["statics_created"] = g_staticCreations;
+    state.counters["candidates_end"] = static_cast<double>(g_staticCandidates.size());
     gf_resetTraffic();
 }
 BENCHMARK(BM_TrafficTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

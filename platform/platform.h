@@ -36,6 +36,10 @@ inline constexpr int kCsidlAppData = 26;       // roaming application data
 inline constexpr int kCsidlLocalAppData = 28;  // local application data
 std::u16string knownFolder(int csidl);
 
+// ---- Environment -------------------------------------------------------------
+// The value of an environment variable of the process, empty when it is not set.
+std::string environmentText(const char* name);
+
 // ---- Files by path -----------------------------------------------------------
 // Paths are std::filesystem::path everywhere; build them from UTF-8 with
 // pathFromUtf8 so that non-ASCII user folders work on Windows (wide paths).

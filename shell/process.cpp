@@ -7,6 +7,7 @@
 #include "common/message_lines.h"
 #include "common/report.h"
 #include "platform/instance.h"
+#include "platform/platform.h"
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "settings/parameters_xml.h"
@@ -15,14 +16,40 @@
 #include "shell/application.h"
 #include "shell/final_exit.h"
 #include "shell/program_services.h"
+#include "shell/service_runner.h"
 #include "shell/start_up.h"
 #include "shell/window_controls.h"
 
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 namespace skt {
+namespace {
+
+// A whole-program test runs beside other test runs on the same machine, so
+// its readers cannot take RealTraffic's fixed ports: SKT_READER_PORTS
+// ("weather,traffic") gives the ports the test's peer sends to. Unset, the
+// readers listen where RealTraffic sends.
+void lf_takeReaderPortsFromEnvironment() {
+    const std::string text = platform::environmentText("SKT_READER_PORTS");
+    if (text.empty()) return;
+    const auto comma = text.find(',');
+    unsigned weather = 0, traffic = 0;
+    const auto number = [](std::string_view piece, unsigned& value) {
+        const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        return error == std::errc() && end == piece.data() + piece.size() && value >= 1 && value <= 65535;
+    };
+    if (comma == std::string::npos || !number(std::string_view(text).substr(0, comma), weather) ||
+        !number(std::string_view(text).substr(comma + 1), traffic)) {
+        gf_log("SKT_READER_PORTS ignored, not two port numbers: {}", text);
+        return;
+    }
+    gf_setReaderPorts(static_cast<std::uint16_t>(weather), static_cast<std::uint16_t>(traffic));
+}
+
+}  // namespace
 
 int gf_runProcess() {
     // libcurl's global start must come before any thread of the process.
@@ -39,6 +66,7 @@ int gf_runProcess() {
     int code = 1;
     try {
         gf_setAppDataFolder(gf_defaultAppDataFolder());
+        lf_takeReaderPortsFromEnvironment();
         gf_installWindowLines();
         gf_installStopDoor();
         gf_installProgramServices();

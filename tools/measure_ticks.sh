@@ -54,6 +54,7 @@ skt_start_update_server "$work/update-server" "$build/tools/data_archives/skt_da
 peer=
 program=
 cleanup() {
+  set +e
   [[ -n "$peer" ]] && kill "$peer" 2>/dev/null
   [[ -n "$program" ]] && kill "$program" 2>/dev/null
   skt_stop_update_server

@@ -35,4 +35,9 @@ std::u16string knownFolder(int csidl) {
     return wide;
 }
 
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
 }  // namespace skt::platform

@@ -11,4 +11,11 @@ std::u16string knownFolder(int csidl) {
     return std::u16string(reinterpret_cast<const char16_t*>(buffer));
 }
 
+std::string environmentText(const char* name) {
+    char buffer[256] = {};
+    const DWORD length = ::GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) return {};
+    return std::string(buffer, length);
+}
+
 }  // namespace skt::platform

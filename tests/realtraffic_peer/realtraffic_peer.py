@@ -3,8 +3,9 @@
 
 UDP: sends traffic lines (one line of 29 comma-separated fields per datagram)
 to port 49005 and weather messages (one JSON object with "QNH") to port 49004,
-either from a scenario of aircraft flying straight tracks or from a recorded
-file of lines, at RealTraffic's cadence (every 2-5 s in the air, 4-15 s on the
+either from a scenario of aircraft flying straight tracks, from a recorded
+file of lines, or from a timeline of a whole-program scenario (each line at
+its second, see tests/scenario), at RealTraffic's cadence (every 2-5 s in the air, 4-15 s on the
 ground, per aircraft; --speedup divides the pauses).
 
 TCP: acts as RealTraffic's client of Skytender's server on PORT_NUMBER
@@ -121,6 +122,30 @@ def recorded_lines(path, keep_times=False):
             yield 1.0, line
 
 
+def timeline_lines(path, sent_log):
+    """Yields (pause seconds, line) of a timeline file (a whole-program
+    scenario): {"qnh": n, "lines": [{"t": seconds from the start, aircraft
+    fields ...}]}, each line stamped with the time it is sent. With sent_log
+    every line sent is written there as JSON with its data time."""
+    with open(path, encoding="utf-8") as f:
+        timeline = json.load(f)
+    log = open(sent_log, "w", encoding="utf-8") if sent_log else None
+    start = time.time()
+    previous = 0.0
+    try:
+        for entry in timeline["lines"]:
+            yield max(0.0, entry["t"] - previous), None
+            previous = entry["t"]
+            data_time = time.time()
+            if log:
+                log.write(json.dumps(dict(entry, data_time=data_time, since_start=data_time - start)) + "\n")
+                log.flush()
+            yield 0.0, traffic_line(entry, data_time)
+    finally:
+        if log:
+            log.close()
+
+
 def send_udp(args):
     rng = random.Random(args.seed)
     scenario = DEFAULT_SCENARIO
@@ -128,10 +153,20 @@ def send_udp(args):
         with open(args.scenario, encoding="utf-8") as f:
             scenario = json.load(f)
     out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    lines = recorded_lines(args.lines, args.keep_times) if args.lines else scenario_lines(scenario, args.rounds, rng)
+    if args.timeline:
+        with open(args.timeline, encoding="utf-8") as f:
+            scenario = {"qnh": json.load(f).get("qnh", 1013)}
+        lines = timeline_lines(args.timeline, args.sent_log)
+    elif args.lines:
+        lines = recorded_lines(args.lines, args.keep_times)
+    else:
+        lines = scenario_lines(scenario, args.rounds, rng)
     sent = 0
     last_weather = 0.0
     for pause, line in lines:
+        if line is None:  # a timeline's wait before its next line
+            time.sleep(pause / args.speedup)
+            continue
         now = time.monotonic()
         if args.weather_port and now - last_weather >= 5.0 / args.speedup:
             message = json.dumps({"QNH": scenario.get("qnh", 1013)})
@@ -306,6 +341,8 @@ def main(argv=None):
     u.add_argument("--lines", help="recorded file of traffic lines, one a line")
     u.add_argument("--keep-times", action="store_true",
                    help="send the recorded data times instead of the time of sending")
+    u.add_argument("--timeline", help="JSON timeline of a whole-program scenario (lines at their seconds)")
+    u.add_argument("--sent-log", help="with --timeline: every line sent, as JSON with its data time")
     u.add_argument("--rounds", type=int, default=10, help="scenario rounds (one line per aircraft each)")
     u.add_argument("--speedup", type=float, default=1.0)
     u.add_argument("--seed", type=int, default=7)

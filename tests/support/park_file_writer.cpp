@@ -21,10 +21,10 @@ std::string ParkFileText::text() const {
 }
 
 std::string standXml(const std::string& id, double latitude, double longitude, double radiusMetres,
-                     const std::string& extra, const std::vector<std::string>& options) {
-    auto out = fmt::format("<parkpos id=\"{}\" latitude=\"{:.6f}\" longitude=\"{:.6f}\" heading=\"90.0\" "
+                     const std::string& extra, const std::vector<std::string>& options, double headingDegrees) {
+    auto out = fmt::format("<parkpos id=\"{}\" latitude=\"{:.6f}\" longitude=\"{:.6f}\" heading=\"{:.1f}\" "
                            "radius=\"{:.1f}\" {}>",
-                           id, latitude, longitude, radiusMetres, extra);
+                           id, latitude, longitude, headingDegrees, radiusMetres, extra);
     for (const auto& option : options) out += option;
     return out + "</parkpos>";
 }

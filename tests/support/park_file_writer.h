@@ -17,7 +17,8 @@ struct ParkFileText {
 
 // <parkpos id=... latitude=... longitude=... heading=... radius=... {extra}>{options}</parkpos>
 std::string standXml(const std::string& id, double latitude, double longitude, double radiusMetres,
-                     const std::string& extra = {}, const std::vector<std::string>& options = {});
+                     const std::string& extra = {}, const std::vector<std::string>& options = {},
+                     double headingDegrees = 90.0);
 // <opt {attributes}/>
 std::string optionXml(const std::string& attributes);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -40,6 +41,17 @@ bool lf_report(std::istringstream& in, std::string& error) {
             lf_trace(fmt::format("object {} {} {} released {} frozen {}{}{}", id, lf_quoted(o.tail), lf_quoted(o.title),
                                  int(o.released), int(o.frozenLatLon), int(o.frozenAltitude), int(o.frozenAttitude)));
         }
+    } else if (what == "world") {
+        // One line per AI object with where it is, stamped with the wall clock
+        // so that a run's driver can lay it beside the traffic lines it sent.
+        const double unix = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        for (const auto& [id, o] : w.objects) {
+            if (o.user) continue;
+            lf_trace(fmt::format("world {:.2f} {} {} {} {:.6f} {:.6f} {:.1f} {:.1f} {} {:.1f}", unix, id, lf_quoted(o.tail),
+                                 lf_quoted(o.title), o.lat, o.lon, o.altFt, lf_agl(o), lf_onGround(o),
+                                 o.heading / kRadPerDegree));
+        }
+        lf_trace(fmt::format("world {:.2f} end {}", unix, w.objects.size()));
     } else if (what == "ground") {
         double lat = 0.0, lon = 0.0;
         if (!(in >> lat >> lon)) return error = "report ground", false;
@@ -101,7 +113,14 @@ bool lf_runCommand(const std::string& line, std::string& error) {
             if (w.open) lf_postSimState();
         }
     } else if (word == "clock") {
-        w.realClock = rest() != "manual";
+        const std::string mode = rest();
+        if (mode.rfind("rate ", 0) == 0) {
+            const double rate = std::atof(mode.c_str() + 5);
+            if (!(rate >= 0.1 && rate <= 1000.0)) return error = "clock rate", false;
+            w.secondsPerSecond = rate;
+        } else {
+            w.realClock = mode != "manual";
+        }
     } else if (word == "framerate") {
         if (!(in >> w.framesPerSecond >> w.reportedFrameRate)) return error = "framerate", false;
     } else if (word == "frame" || word == "second") {
@@ -316,7 +335,7 @@ bool lf_control(std::string_view lines, std::string* error) {
 }
 
 void lf_startPoller() {
-    if (!kFileProtocol) return;
+    if (!lf_fileProtocol()) return;
     static std::once_flag once;
     std::call_once(once, [] {
         std::thread([] {

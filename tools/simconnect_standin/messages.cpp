@@ -211,9 +211,11 @@ void lf_advanceRealClock() {
         lf_frame();
         w.nextFrame += framePeriod;
     }
+    const auto secondPeriod = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / w.secondsPerSecond));
     while (now >= w.nextSecond) {
         lf_second();
-        w.nextSecond += std::chrono::seconds(1);
+        w.nextSecond += secondPeriod;
     }
 }
 

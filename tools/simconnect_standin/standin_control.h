@@ -6,7 +6,8 @@
 // writes one trace line for every call it receives.
 //
 // Native tests drive it in-process through control() and read trace(). The
-// Windows build is SimConnect.dll; there a test appends the same command lines,
+// Windows build is SimConnect.dll (and a native process started with
+// SKT_STANDIN_FILES set uses the same files); there a test appends the same command lines,
 // each prefixed "@<n> ", to "SimConnect_scenario.txt" in the current folder,
 // and the stand-in appends its trace lines to "SimConnect_trace.txt" there,
 // with "ack <n>" once command n has run.
@@ -18,6 +19,8 @@
 //   version <a> <b> <c> <d>       its version and build numbers (1 0 0 0)
 //   sim 1|0                       the "Sim" state (1), sent on change when subscribed
 //   clock manual|real             frames and seconds from commands, or from the steady clock (real)
+//   clock rate <n>                the real clock's seconds come n times a wall-clock second (1): a
+//                                 program's long periods (its 20-minute jobs) pass in a short run
 //   framerate <hz> <reported>     frames per second in real mode (30) and the rate reported (60)
 //   frame [n]                     n frame events (manual clock)
 //   second [n]                    n seconds: periodic requests answered, the user track advanced
@@ -58,6 +61,8 @@
 //                                 world clock's milliseconds (created, added, release, ev<event>=<data>,
 //                                 position, plan; "*<n>" for n in a row, "+<n>" for n beyond the limit)
 //   report cg <id>                "cg <id> <feet> <pitch>"
+//   report world                  "world <unix seconds> <id> <tail> <title> <lat> <lon> <alt ft> <agl ft>
+//                                 <on ground 0|1> <heading deg>" per AI object, then "world <unix seconds> end <count>"
 //   report ground <lat> <lon>     "ground <lat> <lon> <feet>"
 //
 // The world clock of the logs counts milliseconds since the reset: with the

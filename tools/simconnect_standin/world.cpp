@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace skt::standin {
 
@@ -62,8 +63,17 @@ std::size_t Definition::size() const {
 }
 
 // ---- Trace and texts ----------------------------------------------------------------
+bool lf_fileProtocol() {
+#if defined(SKT_SIMCONNECT_BUILDING_DLL)
+    return true;
+#else
+    static const bool files = std::getenv("SKT_STANDIN_FILES") != nullptr;
+    return files;
+#endif
+}
+
 void lf_trace(std::string line) {
-    if (kFileProtocol) {
+    if (lf_fileProtocol()) {
         if (std::FILE* f = std::fopen(kTraceFile, "ab")) {
             std::fwrite(line.data(), 1, line.size(), f);
             std::fputc('\n', f);

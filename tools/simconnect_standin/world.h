@@ -112,6 +112,7 @@ struct World {
     DWORD version[4] = {1, 0, 0, 0};
     DWORD simState = 1;
     bool realClock = true;
+    double secondsPerSecond = 1.0;  // the real clock's simulator seconds per wall-clock second
     double framesPerSecond = 30.0;
     float reportedFrameRate = 60.0f;
     Terrain terrain;
@@ -168,11 +169,10 @@ World& lf_world();
 // A fresh world; the trace is kept.
 void lf_resetWorld();
 
-#if defined(SKT_SIMCONNECT_BUILDING_DLL)
-inline constexpr bool kFileProtocol = true;
-#else
-inline constexpr bool kFileProtocol = false;
-#endif
+// The DLL always talks through the files; the native library only when the
+// process was started with SKT_STANDIN_FILES set (a whole program run as a
+// process of its own, which no test can drive in-process).
+bool lf_fileProtocol();
 inline constexpr const char* kScenarioFile = "SimConnect_scenario.txt";
 inline constexpr const char* kTraceFile = "SimConnect_trace.txt";
 

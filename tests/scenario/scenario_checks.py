@@ -1,0 +1,397 @@
+"""The live view of a scenario run and the checks of what it left.
+
+Both read the SimConnect stand-in's trace: "AICreateNonATCAircraft" and
+"created" lines (title, tail, where), "AIRemoveObject", and the "world"
+reports that the run asks for every few seconds (where each AI object is,
+stamped with the wall clock). The checks also read the lines the RealTraffic
+peer sent (sent.jsonl, with their data times) and the files the program wrote.
+"""
+import json
+import math
+import os
+import re
+import statistics
+
+DELAY = 30.0
+QUOTED = r'"([^"]*)"'
+CREATE = re.compile(r'^AICreateNonATCAircraft %s %s (\S+) (\S+) (\S+)' % (QUOTED, QUOTED))
+CREATED = re.compile(r'^created (\d+) %s' % QUOTED)
+REMOVE = re.compile(r'^AIRemoveObject (\d+) ')
+WORLD = re.compile(r'^world (\S+) (\d+) %s %s (\S+) (\S+) (\S+) (\S+) (\d) (\S+)$' % (QUOTED, QUOTED))
+WORLD_END = re.compile(r'^world (\S+) end (\d+)$')
+
+
+def distance_m(lat1, lon1, lat2, lon2):
+    north = (lat2 - lat1) * 111120.0
+    east = (lon2 - lon1) * 111120.0 * math.cos(math.radians((lat1 + lat2) / 2))
+    return math.hypot(north, east)
+
+
+def bearing(lat1, lon1, lat2, lon2):
+    north = (lat2 - lat1) * 111120.0
+    east = (lon2 - lon1) * 111120.0 * math.cos(math.radians(lat1))
+    return math.degrees(math.atan2(east, north)) % 360.0
+
+
+class LiveView:
+    """What the stand-in saw, taken line by line, and the view printed from it."""
+
+    def __init__(self, scenario):
+        self.scenario = scenario
+        self.stands = scenario["stands"]
+        self.creations = []        # (title, tail, lat, lon)
+        self.tails = {}            # object id -> tail
+        self.titles = {}           # object id -> title
+        self.removed = set()
+        self.closed = False
+        self.snapshots = []        # (unix time, [object dicts])
+        self.samples = {}          # tail -> [(unix, lat, lon, alt, agl, onground, heading)]
+        self.current = []
+        self.start = None
+        self.counts_at_screenshot = None
+        self._pending_create = []
+
+    def stand_at(self, lat, lon, slack=1.0):
+        for s in self.stands:
+            if distance_m(lat, lon, s["lat"], s["lon"]) <= s["radius_m"] * slack:
+                return s["id"]
+        return None
+
+    def take(self, lines):
+        """Takes new trace lines; returns the view lines to print."""
+        out = []
+        for line in lines:
+            m = CREATE.match(line)
+            if m:
+                self.creations.append((m.group(1), m.group(2), float(m.group(3)), float(m.group(4))))
+                self._pending_create = [m.group(1)]  # a refused creation has no "created" line
+                continue
+            m = CREATED.match(line)
+            if m:
+                self.tails[int(m.group(1))] = m.group(2)
+                if self._pending_create:
+                    self.titles[int(m.group(1))] = self._pending_create.pop()
+                continue
+            m = REMOVE.match(line)
+            if m:
+                self.removed.add(int(m.group(1)))
+                continue
+            if line == "Close":
+                self.closed = True
+                continue
+            m = WORLD.match(line)
+            if m:
+                unix = float(m.group(1))
+                o = {"id": int(m.group(2)), "tail": m.group(3), "title": m.group(4), "lat": float(m.group(5)),
+                     "lon": float(m.group(6)), "alt": float(m.group(7)), "agl": float(m.group(8)),
+                     "onground": m.group(9) == "1", "heading": float(m.group(10))}
+                self.current.append(o)
+                self.samples.setdefault(o["tail"], []).append(
+                    (unix, o["lat"], o["lon"], o["alt"], o["agl"], o["onground"], o["heading"]))
+                continue
+            m = WORLD_END.match(line)
+            if m:
+                unix = float(m.group(1))
+                self.snapshots.append((unix, self.current))
+                self.current = []
+                out.append(self.view_line(unix))
+        return out
+
+    def phase(self, tail, o):
+        """A person's word for what the live aircraft does, from its last two samples."""
+        samples = self.samples.get(tail, [])
+        speed = climb = 0.0
+        moving_bearing = None
+        if len(samples) >= 2:
+            (t0, la0, lo0, a0, *_), (t1, la1, lo1, a1, *_) = samples[-2], samples[-1]
+            dt = max(0.1, t1 - t0)
+            d = distance_m(la0, lo0, la1, lo1)
+            speed = d / dt / 0.514444
+            climb = (a1 - a0) / dt * 60.0
+            if d > 1.0:
+                moving_bearing = bearing(la0, lo0, la1, lo1)
+        if o["agl"] > 60 and not o["onground"]:
+            word = "climbing" if climb > 300 else "descending" if climb < -300 else "cruising"
+            return "%s %.0f ft %.0f kt" % (word, o["alt"], speed)
+        stand = self.stand_at(o["lat"], o["lon"])
+        if speed < 1.0:
+            return "parked at %s" % stand if stand else "holding"
+        if speed > 40:
+            return "runway roll %.0f kt" % speed
+        if moving_bearing is not None:
+            turn = abs((moving_bearing - o["heading"] + 180) % 360 - 180)
+            if turn > 120:
+                return "push-back"
+        return "taxi %.0f kt" % speed
+
+    def traffic_done(self):
+        """The arrival stands parked at its stand and the departure is airborne."""
+        flights = {f["role"]: f for f in self.scenario["flights"]}
+        arrival, departure = flights["arrival"], flights["departure"]
+        stand = next(s for s in self.stands if s["id"] == arrival["stand"])
+        a = self.samples.get(arrival["callsign"], [])
+        d = self.samples.get(departure["callsign"], [])
+        parked = len(a) >= 2 and all(s[5] and distance_m(s[1], s[2], stand["lat"], stand["lon"]) <= 3.0 for s in a[-2:])
+        return parked and any(s[4] > 300 and not s[5] for s in d)
+
+    def current_counts(self):
+        if not self.snapshots:
+            return (0, 0)
+        objects = self.snapshots[-1][1]
+        statics = [o for o in objects if o["tail"].endswith("*")]
+        return (len(objects) - len(statics), len(statics))
+
+    def view_line(self, unix):
+        if self.start is None:
+            self.start = unix
+        objects = self.snapshots[-1][1]
+        live = [o for o in objects if not o["tail"].endswith("*")]
+        statics = [o for o in objects if o["tail"].endswith("*")]
+        parts = ["%s %s" % (o["tail"], self.phase(o["tail"], o)) for o in sorted(live, key=lambda o: o["tail"])]
+        stands = sorted(self.stand_at(o["lat"], o["lon"]) or "?" for o in statics)
+        text = "[%4.0fs] in the simulator: %d live, %d static parked" % (unix - self.start, len(live), len(statics))
+        if statics:
+            text += " (at %s)" % " ".join(stands)
+        if parts:
+            text += " | " + " | ".join(parts)
+        return text
+
+
+# ---- Files ------------------------------------------------------------------------
+
+MAIN_LOG = re.compile(r"Skytender version|RealTraffic|SimConnect|User aircraft|in sight|Park|park|stand|"
+                      r"livery|liveries|Liveries|static|Static|renew|Renew|Exiting|User closed|Error|error|exception")
+
+
+def main_log_lines(lines, limit=40):
+    """The lines a person looks for first: start, links, the park airport, statics, the close."""
+    picked = [l for l in lines if l.strip() and MAIN_LOG.search(l)]
+    if len(picked) > limit:
+        picked = picked[:limit // 2] + ["..."] + picked[-limit // 2:]
+    return picked
+
+
+def learned_files(program_folder):
+    found = []
+    base = os.path.join(program_folder, "airports", "learned")
+    for root, _, files in os.walk(base):
+        for f in files:
+            if f.upper().startswith("EGLL"):
+                found.append(os.path.join(root, f))
+    return sorted(found)
+
+
+RENEWAL = re.compile(r"renew|Renew|adjust|Adjust")
+
+
+def renewal_logged(lines):
+    return any(RENEWAL.search(l) for l in lines)
+
+
+# Lines that say something went wrong: the program's error texts and reports.
+ERROR_LINE = re.compile(r"\bError\b|\berror\b|exception|Exception|failed|not saved")
+
+
+# ---- Checks ---------------------------------------------------------------------
+
+def sent_positions(work, flight_id):
+    path = os.path.join(work, "sent.jsonl")
+    points = []
+    if os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                e = json.loads(raw)
+                if e["id"] == flight_id:
+                    points.append((e["data_time"], e["lat"], e["lon"]))
+    return points
+
+
+def interpolate(points, t):
+    for (t0, la0, lo0), (t1, la1, lo1) in zip(points, points[1:]):
+        if t0 <= t <= t1:
+            k = (t - t0) / max(1e-9, t1 - t0)
+            return la0 + (la1 - la0) * k, lo0 + (lo1 - lo0) * k
+    return None
+
+
+def lag_errors(samples, points, lag):
+    errors = []
+    for unix, lat, lon, *_ in samples:
+        expected = interpolate(points, unix - lag)
+        if expected:
+            errors.append(distance_m(lat, lon, expected[0], expected[1]))
+    return errors
+
+
+def check(scenario, view, work, program_folder, parameters, code, peer_code, screenshot, renewal_expected):
+    failures = []
+
+    def expect(condition, text):
+        if not condition:
+            failures.append(text)
+        return condition
+
+    flights = {f["role"]: f for f in scenario["flights"]}
+    stands = {s["id"]: s for s in scenario["stands"]}
+
+    # The live aircraft, created in the liveries the matching chose.
+    for role, f in flights.items():
+        made = [c for c in view.creations if c[1] == f["callsign"]]
+        if expect(made, "%s %s never created (creations: %s)" % (role, f["callsign"],
+                                                                 sorted({c[1] for c in view.creations}))):
+            expect(all(c[0] == f["title"] for c in made),
+                   "%s created as %s, expected the livery %r" % (f["callsign"], sorted({c[0] for c in made}), f["title"]))
+
+    # Positions follow the lines 30 s late (the over-flight flies straight and level).
+    over = flights["overflight"]
+    samples = view.samples.get(over["callsign"], [])
+    points = sent_positions(work, over["id"])
+    late = lag_errors(samples, points, DELAY)
+    now = lag_errors(samples, points, 0.0)
+    if expect(len(late) >= 3 and len(now) >= 3, "too few positions of %s to compare with its lines (%d)"
+              % (over["callsign"], len(late))):
+        expect(statistics.median(late) < 400.0 and statistics.median(now) > 2 * statistics.median(late),
+               "%s is not 30 s behind its lines: median %.0f m from the line of 30 s before, %.0f m from the newest"
+               % (over["callsign"], statistics.median(late), statistics.median(now)))
+
+    # The arrival on the ground at its stand.
+    arrival = flights["arrival"]
+    a = view.samples.get(arrival["callsign"], [])
+    stand = stands[arrival["stand"]]
+    if expect(a, "no position of the arrival %s" % arrival["callsign"]):
+        expect(any(s[4] > 200 for s in a), "the arrival %s was never seen in the air" % arrival["callsign"])
+        last = a[-1]
+        expect(last[5] and distance_m(last[1], last[2], stand["lat"], stand["lon"]) <= stand["radius_m"],
+               "the arrival %s ended %.0f m from its stand %s (on the ground: %s)"
+               % (arrival["callsign"], distance_m(last[1], last[2], stand["lat"], stand["lon"]), stand["id"], last[5]))
+
+    # The departure pushed back from its stand and airborne.
+    departure = flights["departure"]
+    d = view.samples.get(departure["callsign"], [])
+    stand = stands[departure["stand"]]
+    if expect(d, "no position of the departure %s" % departure["callsign"]):
+        expect(any(s[5] and distance_m(s[1], s[2], stand["lat"], stand["lon"]) <= stand["radius_m"] for s in d),
+               "the departure %s was never seen at its stand %s" % (departure["callsign"], stand["id"]))
+        expect(any(s[4] > 300 and not s[5] for s in d), "the departure %s was never seen airborne"
+               % departure["callsign"])
+
+    # Static aircraft on the stands, in the liveries of the stands' options,
+    # none on the user's stand.
+    statics = [c for c in view.creations if c[1].endswith("*")]
+    if expect(statics, "no static aircraft created"):
+        for title, tail, lat, lon in statics:
+            at = view.stand_at(lat, lon)
+            if not expect(at, "static %s created off every stand (%.6f %.6f)" % (tail, lat, lon)):
+                continue
+            expect(at != scenario["user_stand"], "static %s created on the user's stand %s" % (tail, at))
+            expect(title == stands[at]["title"], "static %s at %s in %r, expected %r"
+                   % (tail, at, title, stands[at]["title"]))
+
+    # A stand holds one aircraft at a time.
+    for unix, objects in view.snapshots:
+        held = {}
+        for o in objects:
+            if o["onground"]:
+                at = view.stand_at(o["lat"], o["lon"], 0.6)
+                if at:
+                    held.setdefault(at, []).append(o["tail"])
+        for at, tails in held.items():
+            expect(len(tails) <= 1, "stand %s held %s at once" % (at, tails))
+
+    if renewal_expected:
+        lines = read_log(program_folder)
+        expect(renewal_logged(lines), "the parking renewal never ran")
+
+    # Every object removed at the user's close.
+    left = sorted(set(view.tails) - view.removed)
+    expect(not left, "objects never removed: %s" % ", ".join("%d %s" % (i, view.tails[i]) for i in left))
+    expect(view.closed, "the program never closed its SimConnect link")
+
+    # The files it wrote.
+    expect(code == 0, "exit code %s after the close, expected 0" % code)
+    expect(peer_code == 0, "the RealTraffic peer ended with %s (no exit message?)" % peer_code)
+    expect(os.path.isfile(parameters) and 'name="PORT_NUMBER"' in open(parameters, encoding="utf-8").read(),
+           "parameters.xml not written at %s" % parameters)
+    lines = read_log(program_folder)
+    expect(any("Exiting: USER CLOSED SIM" in l for l in lines), "Log.txt has no exit line")
+    errors = [l for l in lines if ERROR_LINE.search(l)]
+    expect(not errors, "Log.txt has error lines: %s" % errors[:5])
+    cache = os.path.join(program_folder, "output", "LiveriesScanned.xml")
+    if expect(os.path.isfile(cache), "no liveries cache at %s" % cache):
+        text = open(cache, encoding="utf-8", errors="replace").read()
+        missing = [t for t in scenario["liveries"] if t not in text]
+        expect(not missing, "liveries cache without %s" % missing)
+    expect(learned_files(program_folder), "no learned stand-use file of %s written when the park airport was left"
+           % scenario["airport"]["icao"])
+
+    if screenshot is not None:
+        failures.extend(check_screenshot(work, view.counts_at_screenshot))
+    return failures
+
+
+def read_log(program_folder):
+    path = os.path.join(program_folder, "Log.txt")
+    if not os.path.isfile(path):
+        return []
+    return open(path, "rb").read().decode("utf-8", "replace").replace("\r", "").split("\n")
+
+
+# ---- The screenshot ----------------------------------------------------------------
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] != b"\n":
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    pos += 1
+    return int(fields[1]), int(fields[2]), data[pos:]
+
+
+def check_screenshot(work, counts):
+    """The window's status texts: "live: n" in the status band (drawn while
+    traffic comes in) and "parked static: n" in the parking band (drawn once a
+    max park is known), each a row of lime text at its place."""
+    path = os.path.join(work, "screen.ppm")
+    if not os.path.isfile(path):
+        return ["no screenshot taken"]
+    width, height, pixels = read_ppm(path)
+    light_blue, lime = bytes((153, 204, 255)), (50, 205, 50)
+    origin = None
+    for y in range(height):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        i = row.find(light_blue)
+        while i >= 0 and i % 3 != 0:
+            i = row.find(light_blue, i + 1)
+        if i >= 0:
+            origin = (i // 3, y - 112)
+            break
+    if origin is None:
+        return ["no main window on the screenshot (no light-blue controls band)"]
+
+    def lime_pixels(x0, y0, x1, y1):
+        n = 0
+        for y in range(origin[1] + y0, origin[1] + y1):
+            for x in range(origin[0] + x0, origin[0] + x1):
+                i = (y * width + x) * 3
+                if 0 <= i < len(pixels) - 2 and tuple(pixels[i:i + 3]) == lime:
+                    n += 1
+        return n
+
+    failures = []
+    # Label and number: the number's cells are the right end of each text.
+    for what, (x0, y0, x1, y1), number in [("live", (642, 91, 720, 108), (690, 91, 720, 108)),
+                                         ("parked static", (430, 427, 560, 444), (520, 427, 560, 444))]:
+        if lime_pixels(x0, y0, x1, y1) < 20:
+            failures.append("screenshot: no \"%s:\" text in its band" % what)
+        elif lime_pixels(*number) < 5:
+            failures.append("screenshot: \"%s:\" without a number" % what)
+    return failures

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The end-to-end test under wine: skytender.exe on the default scenario in a
+# wine prefix of its own, on the virtual display, checked by run_scenario.py
+# (what the stand-in simulator saw, the files written, a screenshot).
+# Usage: scenario_wine_test.sh <skytender.exe> <skt_scenario.exe> <skt_data_archives.exe> <work folder> <wine-env.sh>
+set -u
+exe=$(realpath "$1")
+tool=$(realpath "$2")
+archives=$(realpath "$3")
+work=$4
+source "$5"
+# One instance per prefix: the other wine tests run the program in their own.
+export WINEPREFIX="$work/wine-prefix-scenario"
+skt_start_xvfb
+python3 "$(dirname "$0")/run_scenario.py" --wine --program "$exe" --scenario-tool "$tool" \
+  --data-archives "$archives" --work "$work/wine-run" --check --screenshot --renewal-rate 40
+code=$?
+wineserver -k 2>/dev/null
+exit $code
