@@ -155,8 +155,6 @@ TEST_F(ParkAirportStepTest, TheCalculationLocksTheControlsUntilItsCandidatesAreU
     ParkingStepHooks hooks;
     hooks.calculateStaticParking = lf_calculateStaticParking;
     hooks.unlockParkingControls = lf_unlockParkingControls;
-    hooks.candidatesWaiting = [] { return !g_staticCandidates.empty(); };
-    hooks.clearCandidates = [] { g_staticCandidates.clear(); };
     gf_setParkingStepHooks(std::move(hooks));
     std::vector<bool> enabled;
     gf_setParkingControlHooks({[&enabled](bool on) { enabled.push_back(on); }});
