@@ -313,13 +313,8 @@ void gf_installProgramServices() {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };
     gf_setTrafficLinks(std::move(links));
-    ParkingHooks parkingHooks;
-    parkingHooks.removeStaticAtReservedStand = ::skt::gf_removeStaticAtReservedStand;
-    gf_setParkingHooks(std::move(parkingHooks));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
-    step.calculateStaticParking = lf_calculateStaticParking;
-    step.unlockParkingControls = lf_unlockParkingControls;
     gf_setParkingStepHooks(std::move(step));
     // The parking band's park airport: read on the user-interface thread from
     // the guarded code and the airports database, which start-up has loaded.
