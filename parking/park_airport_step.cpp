@@ -42,8 +42,16 @@ LatLon g_lastSortPosition{0.0, 0.0};
 
 namespace {
 
+// The calculation and the unlock are the real ones unless a test puts its
+// own in their place, so the step's state machine can be driven alone.
+ParkingStepHooks lf_withDefaults(ParkingStepHooks hooks) {
+    if (!hooks.calculateStaticParking) hooks.calculateStaticParking = lf_calculateStaticParking;
+    if (!hooks.unlockParkingControls) hooks.unlockParkingControls = lf_unlockParkingControls;
+    return hooks;
+}
+
 ParkingStepHooks& lf_stepHooks() {
-    static ParkingStepHooks hooks;
+    static ParkingStepHooks hooks = lf_withDefaults({});
     return hooks;
 }
 
@@ -96,12 +104,12 @@ void lf_sortParkAirportList(LatLon position) {
 
 }  // namespace
 
-void gf_setParkingStepHooks(ParkingStepHooks hooks) { lf_stepHooks() = std::move(hooks); }
+void gf_setParkingStepHooks(ParkingStepHooks hooks) { lf_stepHooks() = lf_withDefaults(std::move(hooks)); }
 
 void gf_staticParkingStep(bool show) {
     const auto& hooks = lf_stepHooks();
     if (g_staticParkingBusy && g_staticCandidates.empty()) {
-        if (hooks.unlockParkingControls) hooks.unlockParkingControls();
+        hooks.unlockParkingControls();
         g_staticParkingBusy = false;
         gf_clearMessage();
         gf_countStaticParkedFit(true);
@@ -112,7 +120,7 @@ void gf_staticParkingStep(bool show) {
         g_parkAirportLoadRequested = false;
         const std::string error = lf_loadParkAirport();
         if (error.empty()) {
-            if (hooks.calculateStaticParking) hooks.calculateStaticParking();
+            hooks.calculateStaticParking();
         } else {
             gf_showMessage(error, true);
             lf_resetParkAirport();

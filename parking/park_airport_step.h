@@ -32,9 +32,9 @@ void gf_leaveParkAirport();
 // Empties every park-airport state, also when the learned save throws.
 void lf_resetParkAirport();
 
-// The parts of the step that the calculation and the shell provide; unset,
-// the step calculates nothing. The candidates waiting for placement are read
-// and emptied directly.
+// What the step calls of the calculation (the real one unless a test puts its
+// own in its place) and of the shell (MAX_LIVE as the user set it). The
+// candidates waiting for placement are read and emptied directly.
 struct ParkingStepHooks {
     std::function<void()> calculateStaticParking;
     std::function<void()> unlockParkingControls;

@@ -2,6 +2,7 @@
 #include "parking/parking_state.h"
 
 #include "common/display.h"
+#include "parking/static_removals.h"
 
 #include <utility>
 
@@ -25,7 +26,11 @@ void gf_addLearnedUpdate() {
 void gf_setParkingHooks(ParkingHooks hooks) { g_parkingHooks = std::move(hooks); }
 
 void lf_removeStaticAtReservedStand() {
-    if (g_parkingHooks.removeStaticAtReservedStand) g_parkingHooks.removeStaticAtReservedStand();
+    if (g_parkingHooks.removeStaticAtReservedStand) {
+        g_parkingHooks.removeStaticAtReservedStand();
+    } else {
+        gf_removeStaticAtReservedStand();
+    }
 }
 
 }  // namespace skt

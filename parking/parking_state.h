@@ -3,8 +3,8 @@
 // choice, the learning of stand use, the park airport list and the learned
 // save share: the learned-update counter behind the window's "# updates",
 // the user's reserved stand, the flags that gate soft learning and the
-// "Re-read" request, the record of the loaded park-airport file, and the one
-// hook into the placement of static aircraft, which is built elsewhere.
+// "Re-read" request, the record of the loaded park-airport file, and the
+// removal at the reserved stand that the list's tests replace.
 #include "airportdata/park_airport_state.h"
 #include "common/guarded_text.h"
 
@@ -33,8 +33,8 @@ extern std::atomic<bool> g_staticParkingBusy;
 // used; emptied before each load (service thread, the exit thread's save).
 extern ParkAirportRecord g_parkAirportRecord;
 
-// What these Parts call of the placement of static aircraft. Unset: nothing
-// happens.
+// The removal at the reserved stand, as the park airport list calls it: the
+// real one unless a test puts its own in its place.
 struct ParkingHooks {
     // Removes the static (else a parked live) aircraft at g_reservedStand.
     std::function<void()> removeStaticAtReservedStand;

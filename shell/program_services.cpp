@@ -6,6 +6,7 @@
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
 #include "airportdata/scan_log.h"
+#include "common/display.h"
 #include "common/geodesy.h"
 #include "common/report.h"
 #include "common/sim_detection.h"
@@ -312,14 +313,21 @@ void gf_installProgramServices() {
         if (const auto services = gf_runServices()) services->gf_sendUserPosition();
     };
     gf_setTrafficLinks(std::move(links));
-    ParkingHooks parkingHooks;
-    parkingHooks.removeStaticAtReservedStand = ::skt::gf_removeStaticAtReservedStand;
-    gf_setParkingHooks(std::move(parkingHooks));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
-    step.calculateStaticParking = lf_calculateStaticParking;
-    step.unlockParkingControls = lf_unlockParkingControls;
     gf_setParkingStepHooks(std::move(step));
+    // The parking band's park airport: read on the user-interface thread from
+    // the guarded code and the airports database, which start-up has loaded.
+    gf_setParkingViewSource([] {
+        ParkingView view;
+        view.airportCode = g_parkAirportIcao.get();
+        if (view.airportCode.empty()) return view;
+        const auto airport = gf_findAirport(view.airportCode);
+        view.airportDisplay = airport ? gf_airportDisplayName(*airport) : view.airportCode;
+        view.reservedStand = g_reservedStand.get();
+        view.trafficWeek = g_parkFileTrafficWeek.load();
+        return view;
+    });
     gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;

@@ -299,8 +299,11 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
             expect(len(tails) <= 1, "stand %s held %s at once" % (at, tails))
 
     if renewal_expected:
+        # Every option holds all week, so the renewal keeps the statics it finds.
         lines = read_log(program_folder)
-        expect(renewal_logged(lines), "the parking renewal never ran")
+        if expect(renewal_logged(lines), "the parking renewal never ran"):
+            last = view.snapshots[-1][1] if view.snapshots else []
+            expect(any(o["tail"].endswith("*") for o in last), "no static aircraft left after the parking renewal")
 
     # Every object removed at the user's close.
     left = sorted(set(view.tails) - view.removed)
