@@ -1,15 +1,16 @@
-// The neutral forms of the airport-file code's links to other subsystems.
+// The airport-file code's seams with their neutral forms, and the
+// registration look-up of its stand options.
 #include "airportdata/airport_links.h"
 
 #include "common/downloads.h"
+#include "liveries/dbase_lookups.h"
 
 namespace skt {
 
 AirportLinks g_airportLinks;
 
 bool lf_lookUpRegistration(std::string_view registration, std::string& airline, std::string& model) {
-    if (registration.empty() || !g_airportLinks.findRegistration) return false;
-    const auto entry = g_airportLinks.findRegistration(registration);
+    const std::optional<RegcodeEntry> entry = lf_lookUpRegistration(registration);  // the database's, by candidate keys
     if (!entry) return false;
     airline = entry->operatorCode.empty() ? entry->airline : entry->operatorCode;
     model = entry->model;

@@ -1,10 +1,12 @@
 #pragma once
-// What the airport-file code needs of other subsystems that it must not link
-// to directly: the registration database, the injection radius and the
-// traffic reader, and the download step. Each field is set by the program
-// when it wires its services (and by tests with fakes); an unset field is
-// neutral: no registration is known, the radius and the reader are left
-// alone, and downloads go through gf_downloadFile and gf_downloadBaseUrl.
+// The airport-file code's two seams: the download step, which tests point at
+// a folder in place of the update server, and the simulator's package
+// folders, which come from the selected install path of the shell above.
+// Each field is set by the program when it wires its services (and by tests
+// with fakes); an unset field is neutral: downloads go through
+// gf_downloadFile and gf_downloadBaseUrl, and the add-on scan has no roots.
+// The aircraft database, the injection radius and the traffic reader lie
+// below this folder and are called directly.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,28 +15,7 @@
 
 namespace skt {
 
-// The database entry of a registration.
-struct RegistrationEntry {
-    std::string airline;
-    std::string model;
-    std::string operatorCode;  // replaces the airline when not empty
-};
-
 struct AirportLinks {
-    // The entry of the first candidate key of the registration found in the
-    // aircraft database; empty when none is.
-    std::function<std::optional<RegistrationEntry>(std::string_view registration)> findRegistration;
-    // The user's own LATERAL_RANGE while AUTO_RANGE is on: read and kept.
-    std::function<int()> manualRange;
-    std::function<void(int nm)> keepManualRange;
-    // The automatic injection radius, computed now.
-    std::function<void()> autoRange;
-    // Injection radius and LATERAL_RANGE from nm.
-    std::function<void(int nm)> setInjectionRange;
-    // AUTO_RANGE is on and the radius is exactly 10 nm.
-    std::function<void(bool near)> setAutoRangeNear;
-    // The park airport's elevation for the traffic reader's on-ground rule.
-    std::function<void(double feet, bool valid)> setParkElevation;
     // One download of address into target; true when it succeeded.
     std::function<bool(const std::string& address, const std::filesystem::path& target)> downloadFile;
     // The server's airport-file base: edition folder "MSFS/" (2020, or forced) or "MSFS2024/".
@@ -47,8 +28,8 @@ struct AirportLinks {
 
 extern AirportLinks g_airportLinks;
 
-// The registration's airline (its operator when it has one) and model; false
-// when the registration is empty or unknown.
+// The registration's airline (its operator when it has one) and model from
+// the aircraft database; false when the registration is empty or unknown.
 bool lf_lookUpRegistration(std::string_view registration, std::string& airline, std::string& model);
 // Through the hook, else gf_downloadFile on a handle of its own.
 bool lf_downloadToFile(const std::string& address, const std::filesystem::path& target);

@@ -16,6 +16,7 @@
 #include "settings/meta_section.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
+#include "traffic/injection_radius.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -52,21 +53,16 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
     gf_showCheckBoxParameter(g_AUTO_RANGE);
     lf_logSetting(g_AUTO_RANGE.name, *value);
     if (*value) {
-        if (g_airportLinks.keepManualRange) g_airportLinks.keepManualRange(g_LATERAL_RANGE.current.load());
-        if (g_airportLinks.autoRange) g_airportLinks.autoRange();
+        g_manualRange = g_LATERAL_RANGE.current.load();
+        gf_autoRange();
         platform::enableControl(g_LATERAL_RANGE.hwnd, false);
     } else {
         platform::enableControl(g_LATERAL_RANGE.hwnd, true);
-        if (g_airportLinks.manualRange) {
-            const int manual = g_LATERAL_RANGE.set(g_airportLinks.manualRange());
-            if (g_airportLinks.setInjectionRange) g_airportLinks.setInjectionRange(manual);
-        }
+        gf_setInjectionRange(g_LATERAL_RANGE.set(g_manualRange.load()));
         gf_clearMessage();
     }
     gf_showIntParameter(g_LATERAL_RANGE);
-    if (g_airportLinks.setAutoRangeNear) {
-        g_airportLinks.setAutoRangeNear(*value && g_injectionRadiusNm.load() == 10.0);
-    }
+    g_autoRangeNear = *value && g_injectionRadiusNm.load() == 10.0;
 }
 
 // The per-airport settings of the learned file, in force (not saved) while

@@ -15,6 +15,7 @@
 #include "settings/meta_section.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
+#include "traffic/udp_readers.h"
 
 #include <fmt/format.h>
 
@@ -92,7 +93,7 @@ std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::s
     g_airportFileLoaded.store(true);
     platform::enableControl(g_Flush_static.hwnd, true);
     g_parkingParamsChanged.store(false);
-    if (g_airportLinks.setParkElevation) g_airportLinks.setParkElevation(parkAirport.altitude, true);
+    g_trafficReader.setParkElevation(parkAirport.altitude);
     gf_invalidateBand(Band::parking);
     return standCount > 0 ? std::string() : std::string("no stands found");
 }

@@ -34,10 +34,13 @@ inline StandOption option(int id, int day, int firstSlot, int kind, const std::s
     return o;
 }
 
-// The first half-hour of the real option of stand index i on that day.
+// The first half-hour of the real option of stand index i for day d.
 inline int firstSlotOf(int i, int day) { return (i * 7 + day * 11) % 48; }
 
-inline void buildStands(int count) {
+// nothingHolds: no option falls into the day back from Wednesday (days 2
+// and 3 move to 4 and 5), so both passes of a calculation at Wednesday 10:00
+// sweep all 48 half-hours: the upper bound.
+inline void buildStands(int count, bool nothingHolds = false) {
     g_stands.clear();
     g_stands.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -49,10 +52,11 @@ inline void buildStands(int count) {
         stand.radiusNm = 25.0 / kNmToMetres;
         if (i % kColumns != 0) stand.neighbours.push_back(i);                                  // the stand to the left
         if (i % kColumns != kColumns - 1 && i + 1 < count) stand.neighbours.push_back(i + 2);  // to the right
-        for (int day = 1; day <= 7; ++day) {
-            const int first = firstSlotOf(i, day);
-            stand.options.push_back(option(day, day, first, kRealOption, fmt::format("R{}D{}", i, day)));
-            stand.options.push_back(option(7 + day, day, first + 20, kSoftOption, fmt::format("F{}D{}", i, day)));
+        for (int d = 1; d <= 7; ++d) {
+            const int day = nothingHolds && (d == 2 || d == 3) ? d + 2 : d;
+            const int first = firstSlotOf(i, d);
+            stand.options.push_back(option(d, day, first, kRealOption, fmt::format("R{}D{}", i, d)));
+            stand.options.push_back(option(7 + d, day, first + 20, kSoftOption, fmt::format("F{}D{}", i, d)));
         }
         g_stands.push_back(std::move(stand));
     }

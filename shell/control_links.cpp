@@ -1,7 +1,13 @@
-// The window's hooks into the other subsystems, each neutral until installed.
+// The window's hooks into the other subsystems, each neutral until
+// installed, and the state of those subsystems that the window reads and
+// raises directly.
 #include "shell/control_links.h"
 
+#include "airportdata/park_airport_state.h"
+#include "airportdata/scan_log.h"
+#include "parking/parking_state.h"
 #include "settings/settings.h"
+#include "shell/start_up.h"
 
 #include <utility>
 
@@ -32,21 +38,17 @@ std::optional<LatLon> lf_findAirport(const std::string& code) {
     return g_links.findAirport ? g_links.findAirport(code) : std::nullopt;
 }
 
-int lf_tbloAirportCount() { return g_links.tbloAirportCount ? g_links.tbloAirportCount() : 0; }
+int lf_tbloAirportCount() { return g_tbloAirportCount.load(); }
 
-std::string lf_tbloName() { return g_links.tbloName ? g_links.tbloName() : std::string(g_tbloName); }
+std::string lf_tbloName() { return std::string(g_tbloName); }
 
-bool lf_parkingFileLoaded() { return g_links.airportFileLoaded ? g_links.airportFileLoaded() : false; }
+bool lf_parkingFileLoaded() { return g_airportFileLoaded.load(); }
 
-bool lf_staticParkingBusy() { return g_links.staticParkingBusy ? g_links.staticParkingBusy() : false; }
+bool lf_staticParkingBusy() { return g_staticParkingBusy.load(); }
 
-void lf_raiseParkingParamsChanged() {
-    if (g_links.raiseParkingParamsChanged) g_links.raiseParkingParamsChanged();
-}
+void lf_raiseParkingParamsChanged() { g_parkingParamsChanged = true; }
 
-void lf_setUserMaxLive(int value) {
-    if (g_links.setUserMaxLive) g_links.setUserMaxLive(value);
-}
+void lf_setUserMaxLive(int value) { g_userMaxLive = value; }
 
 void lf_setDestinationParkAirport(const std::string& code, LatLon position) {
     if (g_links.setDestinationParkAirport) g_links.setDestinationParkAirport(code, position);

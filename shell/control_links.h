@@ -1,9 +1,13 @@
 #pragma once
-// What the window's controls need from the liveries, airport-data, parking
-// and traffic sides. Each is a hook those sides install once at start-up
-// (tests install fakes); an unset hook is neutral: nothing is emptied or
-// raised, no airport is known, no park-airport file is loaded, static parking
-// is idle and no aircraft is touched.
+// What the window's controls do to the liveries, airport-data, parking and
+// traffic sides. The state they only read or raise (the park-airport file is
+// loaded, static parking is busy, the parking settings changed, the user's
+// MAX_LIVE, the TBLO airport count) is read and written directly by the
+// lf_ functions below. The actions are hooks the program installs once at
+// start-up: they are the seams through which the window's tests see which
+// action a control starts and in what order the restart's reset runs them
+// (tests install fakes); an unset hook is neutral: nothing is emptied, no
+// airport is known and no aircraft is touched.
 //
 // Threads: the window calls the first group on the user-interface thread.
 // The hooks marked "service thread" touch the aircraft lists or the park
@@ -35,16 +39,8 @@ struct ControlLinks {
     std::function<void()> resetAirportScanState;
     // gf_findAirport in g_airports by exact code: the airport's position.
     std::function<std::optional<LatLon>(const std::string& code)> findAirport;
-    // g_tbloAirportCount: airport files the last scan placed in the TBLO folder.
-    std::function<int()> tbloAirportCount;
-    // g_tbloName; g_tbloName of settings/settings.h when unset.
-    std::function<std::string()> tbloName;
 
     // ---- Static parking (subsystem 5) ----
-    std::function<bool()> airportFileLoaded;       // g_airportFileLoaded
-    std::function<bool()> staticParkingBusy;       // g_staticParkingBusy
-    std::function<void()> raiseParkingParamsChanged;  // g_parkingParamsChanged = true
-    std::function<void(int)> setUserMaxLive;       // g_userMaxLive = value
     // Service thread: gf_setDestinationParkAirport (that airport first in the
     // park airport list).
     std::function<void(const std::string& code, LatLon position)> setDestinationParkAirport;
@@ -67,6 +63,9 @@ void lf_emptyLiveryTables();
 void lf_clearLiveriesProcessed();
 void lf_resetAirportScanState();
 std::optional<LatLon> lf_findAirport(const std::string& code);
+// The state read and raised directly: g_tbloAirportCount (airport files the
+// last scan placed in the TBLO folder), g_tbloName, g_airportFileLoaded,
+// g_staticParkingBusy, g_parkingParamsChanged = true, g_userMaxLive = value.
 int lf_tbloAirportCount();
 std::string lf_tbloName();
 bool lf_parkingFileLoaded();

@@ -12,6 +12,7 @@
 #include "shell/control_links.h"
 #include "shell/edit_boxes.h"
 #include "shell/run_services.h"
+#include "shell/tick_times.h"
 
 #include <chrono>
 #include <string>
@@ -109,10 +110,22 @@ void mainLoop() {
             lf_reportException("mainLoop");
         }
     }
+    gf_writeTickTimes();
     lf_leaveMainLoop();
 }
 
 bool lf_mainLoopCycle() {
+#ifdef SKT_TICK_TIMES
+    // The cycles that ran a traffic tick, recorded at every return.
+    struct Record {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point ticked;
+        bool measured = false;
+        ~Record() {
+            if (measured) gf_recordTickTime(ticked - start, std::chrono::steady_clock::now() - start);
+        }
+    } record;
+#endif
     // Tested in every cycle: a stop must end the loop while the simulation is
     // paused too, before the exit thread takes the aircraft down.
     if (gf_stopping()) return false;
@@ -122,6 +135,10 @@ bool lf_mainLoopCycle() {
         return true;
     }
     services->gf_trafficTick();
+#ifdef SKT_TICK_TIMES
+    record.ticked = std::chrono::steady_clock::now();
+    record.measured = true;
+#endif
     if (!services->takeSecondTick()) return true;
     lf_everySecond();
     if (gf_stopping()) return false;

@@ -6,6 +6,7 @@
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
 #include "airportdata/scan_log.h"
+#include "common/display.h"
 #include "common/geodesy.h"
 #include "common/report.h"
 #include "common/sim_detection.h"
@@ -73,17 +74,6 @@ SimConnectThread& lf_simConnectThread() {
     return *record;
 }
 
-UserAircraftFix lf_userAircraftFix() {
-    UserAircraftFix fix;
-    {
-        std::lock_guard lock(g_userDataMutex);
-        fix.position = LatLon{g_userPosition.latitude, g_userPosition.longitude};
-        fix.altitudeFt = g_userPosition.altitude;
-    }
-    fix.onGround = g_userOnGround.load();
-    return fix;
-}
-
 }  // namespace
 
 // ---- Simulator link ------------------------------------------------------------
@@ -137,7 +127,7 @@ void ProgramServices::stopReaders() {
 
 void ProgramServices::gf_updateReaderLights() { ::skt::gf_updateReaderLights(); }
 
-void ProgramServices::copyUserPositionToReader() { g_trafficReader.setUserPosition(lf_userAircraftFix().position); }
+void ProgramServices::copyUserPositionToReader() { g_trafficReader.setUserPosition(lf_userAircraft().position); }
 
 void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectingCallsigns(); }
 
@@ -257,13 +247,8 @@ void gf_installProgramServices() {
     // Called on the user-interface thread: only the flag, the tables are
     // emptied on the service thread before the next build.
     controls.clearLiveriesProcessed = lf_clearLiveriesProcessedFlag;
-    controls.airportFileLoaded = [] { return g_airportFileLoaded.load(); };
-    controls.staticParkingBusy = [] { return g_staticParkingBusy.load(); };
-    controls.setUserMaxLive = [](int value) { g_userMaxLive = value; };
-    controls.raiseParkingParamsChanged = [] { g_parkingParamsChanged = true; };
     controls.setNavLightsOfParked = gf_setNavLightsOfParked;
     controls.enforceMaxLive = gf_enforceMaxLive;
-    controls.tbloAirportCount = [] { return g_tbloAirportCount.load(); };
     controls.resetAirportScanState = gf_resetAirportScanState;
     controls.setDestinationParkAirport = [](const std::string& code, LatLon position) {
         gf_setDestinationParkAirport(code, position.lat, position.lon);
@@ -271,28 +256,10 @@ void gf_installProgramServices() {
     gf_setControlLinks(std::move(controls));
 
     // The airport data's links; downloads stay the real ones.
-    g_airportLinks.findRegistration = [](std::string_view registration) -> std::optional<RegistrationEntry> {
-        for (const auto& key : gf_registrationCandidates(registration)) {
-            std::optional<RegcodeEntry> entry;
-            if (gf_findRegcodeEntry(entry, key) && entry) {
-                return RegistrationEntry{entry->airline, entry->model, entry->operatorCode};
-            }
-        }
-        return std::nullopt;
-    };
-    g_airportLinks.manualRange = [] { return g_manualRange.load(); };
-    g_airportLinks.keepManualRange = [](int nm) { g_manualRange = nm; };
-    g_airportLinks.autoRange = gf_autoRange;
-    g_airportLinks.setInjectionRange = gf_setInjectionRange;
-    g_airportLinks.setAutoRangeNear = [](bool near) { g_autoRangeNear = near; };
-    g_airportLinks.setParkElevation = [](double feet, bool valid) {
-        g_trafficReader.setParkElevation(valid ? std::optional<double>(feet) : std::nullopt);
-    };
     g_airportLinks.simPackagePath = [](std::string_view relative) {
         return gf_simPackagePath(lf_selectedInstallPath().value(), std::filesystem::path(relative));
     };
     TrafficLinks links = gf_trafficLinks();
-    links.userAircraft = lf_userAircraftFix;
     links.modelCategory = gf_modelCategory;
     links.halfWingSpanNm = gf_halfWingSpanNm;
     links.maxHalfSpan = [] { return g_maxHalfSpan; };
@@ -354,6 +321,18 @@ void gf_installProgramServices() {
     step.calculateStaticParking = lf_calculateStaticParking;
     step.unlockParkingControls = lf_unlockParkingControls;
     gf_setParkingStepHooks(std::move(step));
+    // The parking band's park airport: read on the user-interface thread from
+    // the guarded code and the airports database, which start-up has loaded.
+    gf_setParkingViewSource([] {
+        ParkingView view;
+        view.airportCode = g_parkAirportIcao.get();
+        if (view.airportCode.empty()) return view;
+        const auto airport = gf_findAirport(view.airportCode);
+        view.airportDisplay = airport ? gf_airportDisplayName(*airport) : view.airportCode;
+        view.reservedStand = g_reservedStand.get();
+        view.trafficWeek = g_parkFileTrafficWeek.load();
+        return view;
+    });
     gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;

@@ -11,6 +11,7 @@
 #include "shell/program_services.h"
 #include "shell/run_services.h"
 #include "shell/startup_hooks.h"
+#include "shell/tick_times.h"
 #include "simlink/command_queues.h"
 #include "simlink/simconnect_library.h"
 #include "simlink/sim_connection.h"
@@ -93,6 +94,7 @@ void lf_body(RunServices& services, RunClock& clock) {
 
     services.gf_setAcceptTraffic(false);  // the main loop opens the gate
     // The readers own their threads and end through their stop flags.
+    gf_takeMeasurementReaderPorts();
     g_qnhReader.start(g_weatherPort.load());
     clock.sleepFor(seconds(2));
     g_trafficReader.start(g_trafficPort.load());

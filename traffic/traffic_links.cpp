@@ -1,5 +1,9 @@
 #include "traffic/traffic_links.h"
 
+#include "simlink/user_aircraft.h"
+
+#include <mutex>
+
 namespace skt {
 namespace {
 TrafficLinks g_links;
@@ -26,7 +30,16 @@ std::optional<LatLon> lf_nearestParkAirport() {
     return g_links.nearestParkAirport ? g_links.nearestParkAirport() : std::nullopt;
 }
 
-UserAircraftFix lf_userAircraft() { return g_links.userAircraft ? g_links.userAircraft() : UserAircraftFix{}; }
+UserAircraftFix lf_userAircraft() {
+    UserAircraftFix fix;
+    {
+        std::lock_guard lock(g_userDataMutex);
+        fix.position = LatLon{g_userPosition.latitude, g_userPosition.longitude};
+        fix.altitudeFt = g_userPosition.altitude;
+    }
+    fix.onGround = g_userOnGround.load();
+    return fix;
+}
 
 bool lf_isKnownModel(std::string_view model) { return g_links.isKnownModel ? g_links.isKnownModel(model) : false; }
 

@@ -1,11 +1,15 @@
 #pragma once
-// What the live-traffic intake needs from the subsystems around it: the
-// aircraft database (category and half span of a model), the park airport
-// (parking), the user aircraft (simulator link) and a few settings. Each is a
-// hook installed once at start-up, before the readers run, and read without
-// a lock afterwards; tests install fakes. Without a hook a neutral value is
-// used (no park airport, no user position, the Light category, no known
-// model, no registration entry, no livery, no stand, nothing learned).
+// What the live-traffic intake needs from the subsystems built above it: the
+// aircraft database and the liveries (category and half span of a model,
+// registrations, the livery match), the park airport and its stands, and
+// static parking. Each is a hook installed once at start-up, before the
+// readers run, and read without a lock afterwards; tests install fakes.
+// Without a hook a neutral value is used (no park airport, the Light
+// category, no known model, no registration entry, no livery, no stand,
+// nothing learned). The user aircraft comes from the simulator link below
+// (lf_userAircraft reads it directly); sending the user position stays a
+// hook, the seam through which the traffic tick's tests count its
+// once-a-second send without a RealTraffic connection.
 //
 // The traffic manager's hooks (aircraft database, livery choice, stands and
 // static parking) are read on the service thread only.
@@ -32,7 +36,8 @@ struct ParkAirportFix {
 };
 
 
-// The last user-aircraft data.
+// The last user-aircraft data: the traffic tick's copy of the simulator's
+// answer (g_userPosition) and the on-ground flag.
 struct UserAircraftFix {
     LatLon position;
     double altitudeFt = 0.0;
@@ -50,7 +55,6 @@ struct TrafficLinks {
     std::function<bool()> airportFileLoaded;
     // Position of the nearest listed park airport, none when the list is empty.
     std::function<std::optional<LatLon>()> nearestParkAirport;
-    std::function<UserAircraftFix()> userAircraft;
 
     // Aircraft database and liveries.
     std::function<bool(std::string_view model)> isKnownModel;

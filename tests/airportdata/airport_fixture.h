@@ -1,9 +1,10 @@
 #pragma once
 // Each airport-data test runs in a program folder of its own (with a
 // non-ASCII name), with the airport folders the start-up creates, a private
-// log and settings, no park airport state, and fakes for the links: a small
-// registration database and a fixture update server, a folder whose files
-// are served below "fixture://", that counts its downloads.
+// log and settings, no park airport state, a small registration database
+// (the aircraft database's table, emptied around each test) and a fixture
+// update server, a folder whose files are served below "fixture://", that
+// counts its downloads.
 #include "airportdata/airport_links.h"
 #include "airportdata/airport_sources.h"
 #include "airportdata/airports_database.h"
@@ -11,6 +12,7 @@
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_position.h"
 #include "common/utf.h"
+#include "liveries/aircraft_database.h"
 #include "settings/settings_fixture.h"
 #include "support/park_file_writer.h"
 
@@ -48,11 +50,6 @@ protected:
             std::filesystem::remove(target, ec);
             return std::filesystem::copy_file(file, target, ec);
         };
-        g_airportLinks.findRegistration = [this](std::string_view reg) -> std::optional<RegistrationEntry> {
-            const auto found = registrations.find(std::string(reg));
-            if (found == registrations.end()) return std::nullopt;
-            return found->second;
-        };
     }
     void TearDown() override {
         std::filesystem::current_path(savedFolder_);
@@ -61,6 +58,7 @@ protected:
         SettingsTest::TearDown();
     }
     static void resetState() {
+        g_dbaseRegcodes.clear();
         g_stands.clear();
         g_airports.clear();
         g_airportsLoaded = false;
@@ -99,7 +97,7 @@ protected:
 
     std::filesystem::path program;
     std::vector<std::string> downloads;
-    std::map<std::string, RegistrationEntry> registrations;
+    RegcodeTable& registrations = g_dbaseRegcodes;
 
 private:
     std::filesystem::path savedFolder_;

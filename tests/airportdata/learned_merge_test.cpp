@@ -1,6 +1,7 @@
 #include "airport_fixture.h"
 
 #include "airportdata/learned_merge.h"
+#include "traffic/injection_radius.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +174,8 @@ TEST_F(LearnedMergeTest, CorruptFileIsCopiedAndItsLastGoodCopyMerged) {
 }
 
 TEST_F(LearnedMergeTest, SettingsSnapshot) {
-    int manual = 25;
-    std::vector<std::string> calls;
-    g_airportLinks.manualRange = [&] { return manual; };
-    g_airportLinks.keepManualRange = [&](int nm) { calls.push_back(fmt::format("keep {}", nm)); };
-    g_airportLinks.autoRange = [&] { calls.push_back("auto"); };
-    g_airportLinks.setInjectionRange = [&](int nm) { calls.push_back(fmt::format("range {}", nm)); };
-    g_airportLinks.setAutoRangeNear = [&](bool near) { calls.push_back(fmt::format("near {}", near)); };
+    g_manualRange = 25;  // the user's own radius, kept while AUTO_RANGE was on
+    g_autoRangeNear = true;
 
     auto file = learned();
     file.parameters.insert(file.parameters.end(), {{"LEARN_SOFT", "false"}, {"LATERAL_RANGE", "500"},
@@ -198,14 +194,17 @@ TEST_F(LearnedMergeTest, SettingsSnapshot) {
     EXPECT_EQ(g_parking_percentage.current, 150);  // as stored
     EXPECT_EQ(g_MAX_FIT.current, 20);
     EXPECT_FLOAT_EQ(g_MAX_FIT_FL.current, 10.5F);
-    EXPECT_EQ(calls, (std::vector<std::string>{"range 25", "near false"}));
+    EXPECT_DOUBLE_EQ(g_injectionRadiusNm.load(), 25.0);
+    EXPECT_FALSE(g_autoRangeNear);
     EXPECT_TRUE(logHas(fmt::format("          {:24}: 100", "LATERAL_RANGE")));
     EXPECT_TRUE(logHas(fmt::format("          {:24}: 20 (max number of half hours, is 10.5 hrs decimal)", "MAX_FIT")));
     EXPECT_TRUE(logHas(fmt::format("          {:24}: false", "LEARN_SOFT")));
     // Nothing of it reaches parameters.xml.
     EXPECT_FALSE(std::filesystem::exists(g_parametersPath));
 
-    calls.clear();
+    // AUTO_RANGE on: the file's radius is kept as the user's, and the
+    // automatic one follows the user aircraft (in the air, no park airport
+    // listed: 40 nm).
     file = learned();
     file.parameters.insert(file.parameters.end(), {{"MAX_LIVE", "999"}, {"LATERAL_RANGE", "10"},
                                                    {"AUTO_RANGE", "true"}, {"MAX_FIT", "12"}, {"MAX_FIT_WEEK", "20"}});
@@ -215,9 +214,12 @@ TEST_F(LearnedMergeTest, SettingsSnapshot) {
     EXPECT_EQ(g_parking_percentage.current, 30);
     EXPECT_EQ(g_MAX_FIT.current, 12);
     EXPECT_FLOAT_EQ(g_MAX_FIT_FL.current, 6.5F);
-    EXPECT_DOUBLE_EQ(g_injectionRadiusNm.load(), 10.0);
-    EXPECT_DOUBLE_EQ(g_injectionRadiusM.load(), 18520.0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"keep 10", "auto", "near true"}));
+    EXPECT_EQ(g_manualRange.load(), 10);
+    EXPECT_DOUBLE_EQ(g_injectionRadiusNm.load(), 40.0);
+    EXPECT_DOUBLE_EQ(g_injectionRadiusM.load(), 40.0 * 1852.0);
+    EXPECT_EQ(g_LATERAL_RANGE.current, 40);
+    EXPECT_FALSE(g_autoRangeNear);
+    g_manualRange = 40;
 }
 
 TEST(LearnedCopyName, DotBeforeTheExtension) {

@@ -2,6 +2,7 @@
 
 #include "common/display.h"
 #include "common/exceptions.h"
+#include "traffic/udp_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,13 @@ protected:
     void SetUp() override {
         AirportDataTest::SetUp();
         g_parkAirportIcao.set("EGLL");
-        g_airportLinks.setParkElevation = [this](double feet, bool valid) {
-            elevation = feet;
-            elevationValid = valid;
-        };
+        g_trafficReader.setParkElevation(std::nullopt);
         g_parking_percentage.current = 55;
     }
     std::string read(const std::string& source) { return gf_readApf(source, record, quality); }
 
     ParkAirportRecord record;
     QualityResult quality = 0;
-    double elevation = 0.0;
-    bool elevationValid = false;
 };
 
 TEST_F(ParkAirportReaderTest, LocalFileWithoutLearnedFile) {
@@ -67,8 +63,7 @@ TEST_F(ParkAirportReaderTest, LocalFileWithoutLearnedFile) {
     EXPECT_FALSE(g_parkFileHandmade.load());
     EXPECT_TRUE(g_airportFileLoaded.load());
     EXPECT_DOUBLE_EQ(g_parkAirportPosition.elevationFt, 83.0);
-    EXPECT_DOUBLE_EQ(elevation, 83.0);
-    EXPECT_TRUE(elevationValid);
+    EXPECT_EQ(g_trafficReader.parkElevation(), std::optional<double>(83.0));  // the reader's on-ground rule
     EXPECT_TRUE(logHas("Airport file read from \"airports\\my_thirdparty\\EGLL.xml\" for London Heathrow"));
     EXPECT_TRUE(logHas(fmt::format("          {:24}: 30%", "parking_percentage")));
     EXPECT_TRUE(logHas(fmt::format("          {:24}: 83 ft", "altitude")));

@@ -28,17 +28,10 @@ protected:
 };
 
 TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanThroughTheLinks) {
-    // Hooks installed before by other subsystems stay.
-    ControlLinks controls;
-    controls.tbloName = [] { return std::string("TBLO"); };
-    gf_setControlLinks(controls);
-
     gf_installProgramServices();
     placeDbase(standardDbase());
     ASSERT_TRUE(gf_readDbase());
 
-    ASSERT_TRUE(gf_controlLinks().tbloName);
-    EXPECT_EQ(gf_controlLinks().tbloName(), "TBLO");
     // The user's stand comes from the park airport's stands (none loaded here).
     ASSERT_TRUE(gf_userAircraftServices().nearestStandName);
     EXPECT_EQ(gf_userAircraftServices().nearestStandName({}), "");

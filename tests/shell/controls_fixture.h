@@ -3,16 +3,20 @@
 // parameters.xml, recording fakes for the other subsystems' hooks and for
 // the stop door, and helpers that click a box and type into an edit box
 // through its subclass procedure, as the user would.
+#include "airportdata/park_airport_state.h"
+#include "airportdata/scan_log.h"
 #include "common/display.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
 #include "common/utf.h"
 #include "platform/controls.h"
+#include "parking/parking_state.h"
 #include "platform/window.h"
 #include "settings/parameters_xml.h"
 #include "shell/control_commands.h"
 #include "shell/control_links.h"
 #include "shell/main_loop.h"
+#include "shell/start_up.h"
 #include "shell/window_controls.h"
 #include "tests/settings/settings_fixture.h"
 #include "traffic/injection_radius.h"
@@ -30,16 +34,10 @@ struct LinkRecord {
     int liveryTablesEmptied = 0;
     int liveriesProcessedCleared = 0;
     int airportScanReset = 0;
-    int paramsChanged = 0;
-    std::vector<int> userMaxLive;
     std::vector<std::pair<std::string, LatLon>> destinations;
     std::vector<bool> navLights;
     int maxLiveEnforced = 0;
     bool stopWasRequestedAtEmptying = false;
-    // answers
-    bool fileLoaded = false;
-    bool busy = false;
-    int tbloCount = 0;
 };
 
 inline std::atomic<bool>* const kRequestFlags[] = {
@@ -97,6 +95,12 @@ protected:
 
     void resetFlags() {
         for (auto* flag : kRequestFlags) *flag = false;
+        // The parking and airport-data state the controls read and raise.
+        g_airportFileLoaded = false;
+        g_staticParkingBusy = false;
+        g_parkingParamsChanged = false;
+        g_tbloAirportCount = 0;
+        g_userMaxLive = 0;
         g_simulatorSwitchPending = false;
         g_startingUp = true;
         g_stopRequested = false;
@@ -119,11 +123,6 @@ protected:
             if (code == "EDDF") return LatLon{50.0333, 8.5706};
             return std::nullopt;
         };
-        links.tbloAirportCount = [this] { return record.tbloCount; };
-        links.airportFileLoaded = [this] { return record.fileLoaded; };
-        links.staticParkingBusy = [this] { return record.busy; };
-        links.raiseParkingParamsChanged = [this] { ++record.paramsChanged; };
-        links.setUserMaxLive = [this](int value) { record.userMaxLive.push_back(value); };
         links.setDestinationParkAirport = [this](const std::string& code, LatLon at) {
             record.destinations.emplace_back(code, at);
         };

@@ -36,7 +36,7 @@ std::string lf_int(const IntParameter& p) { return std::to_string(p.current.load
 // Every edge case of the commits: the message, the value in memory and in
 // parameters.xml, the box's text and the requests raised.
 TEST_F(EditBoxTest, CommitsOverTheirEdgeCases) {
-    const auto loaded = [this] { record.fileLoaded = true; };
+    const auto loaded = [] { g_airportFileLoaded = true; };
     const std::vector<Commit> commits = {
         {"range clamped to its maximum", &g_LATERAL_RANGE, nullptr, "150", "The new LATERAL_RANGE is 100",
          [] { return lf_int(g_LATERAL_RANGE); }, "100", "LATERAL_RANGE", "100", "100", {}, 1},
@@ -133,7 +133,7 @@ TEST_F(EditBoxTest, CommitsOverTheirEdgeCases) {
         EXPECT_EQ(saved(c.key), c.saved);
         EXPECT_EQ(shown(*c.box), c.box_text);
         EXPECT_EQ(raisedFlags(), c.raised);
-        EXPECT_EQ(record.paramsChanged, c.paramsChanged);
+        EXPECT_EQ(g_parkingParamsChanged.load(), c.paramsChanged != 0);
         if (!c.logLine.empty()) {
             EXPECT_TRUE(logHas(c.logLine)) << c.logLine;
         }
@@ -146,11 +146,11 @@ TEST_F(EditBoxTest, NewValuesReachTheirUsers) {
     EXPECT_EQ(g_injectionRadiusM.load(), 25.0 * 1852);
 
     type(g_MAX_LIVE, "30");  // no park-airport file: the user's own limit
-    EXPECT_EQ(record.userMaxLive, std::vector<int>{30});
+    EXPECT_EQ(g_userMaxLive.load(), 30);
     EXPECT_EQ(record.maxLiveEnforced, 0);  // not on this thread
 
     type(g_MAX_FIT_FL, "3.3");
-    record.fileLoaded = true;
+    g_airportFileLoaded = true;
     type(g_MAX_FIT_FL, "3.3");
     EXPECT_FLOAT_EQ(g_MAX_FIT_FL.current.load(), 3.5F);
 

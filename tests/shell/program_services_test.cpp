@@ -1,5 +1,9 @@
+#include "airportdata/airports_database.h"
+#include "airportdata/park_airport_state.h"
 #include "common/display.h"
 #include "common/message_lines.h"
+#include "parking/parking_state.h"
+#include "shell/main_window.h"
 #include "settings/settings.h"
 #include "shell/program_services.h"
 #include "simlink/sim_connection.h"
@@ -170,6 +174,27 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     gf_resetCommandQueues();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+}
+
+// The parking band shows the park airport with its IATA code, the reserved
+// stand and the file's traffic week once the installation has run.
+TEST(ProgramServicesTest, ParkingBandShowsTheParkAirport) {
+    gf_installProgramServices();
+    const auto savedAirports = g_airports;
+    g_airports = {Airport{"LSZH", "ZRH", 47.46, 8.55, 1416.0F}};
+    g_parkAirportIcao.set("LSZH");
+    g_reservedStand.set("E24");
+    g_parkFileTrafficWeek = 38;
+    const WindowState state = lf_windowState();
+    EXPECT_EQ(state.parking.airportCode, "LSZH");
+    EXPECT_EQ(state.parking.airportDisplay, "LSZH (ZRH)");
+    EXPECT_EQ(state.parking.reservedStand, "E24");
+    EXPECT_EQ(state.parking.trafficWeek, 38);
+    g_parkAirportIcao.clear();
+    EXPECT_TRUE(lf_windowState().parking.airportCode.empty());
+    g_reservedStand.clear();
+    g_parkFileTrafficWeek = 0;
+    g_airports = savedAirports;
 }
 
 // The traffic manager reaches static parking through the installed links:

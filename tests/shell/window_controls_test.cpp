@@ -2,6 +2,7 @@
 
 #include "common/report.h"
 #include "shell/control_commands.h"
+#include "simlink/user_aircraft.h"
 #include "tests/shell/controls_fixture.h"
 
 #include <gtest/gtest.h>
@@ -134,14 +135,16 @@ TEST_F(WindowControlsTest, CheckBoxEffects) {
     click(g_PARK_SOFT);
     click(g_LEARN_SOFT);
     click(g_INITIAL_LOAD_ONLY);
-    EXPECT_EQ(record.paramsChanged, 0);
+    EXPECT_FALSE(g_parkingParamsChanged);
     EXPECT_FALSE(g_parkingRenewalRequested);
-    record.fileLoaded = true;
+    g_airportFileLoaded = true;
     click(g_INITIAL_LOAD_ONLY);  // off again
+    EXPECT_TRUE(g_parkingParamsChanged.exchange(false));
     click(g_WEEK);
+    EXPECT_TRUE(g_parkingParamsChanged.exchange(false));
     EXPECT_EQ(message(), "Skytender will respond in 15 seconds ...");
     click(g_LEARN_SOFT);
-    EXPECT_EQ(record.paramsChanged, 3);
+    EXPECT_TRUE(g_parkingParamsChanged);
     EXPECT_TRUE(g_parkingRenewalRequested);
 
     // Nav lights: the parked aircraft belong to the service thread.
@@ -202,13 +205,7 @@ TEST_F(WindowControlsTest, PushButtons) {
 }
 
 TEST_F(WindowControlsTest, AutoRangeOffBringsBackTheRememberedRadius) {
-    TrafficLinks traffic;
-    traffic.userAircraft = [] {
-        UserAircraftFix fix;
-        fix.onGround = true;  // the automatic radius is 10 nm
-        return fix;
-    };
-    gf_setTrafficLinks(traffic);
+    g_userOnGround = true;  // the automatic radius is 10 nm
     g_AUTO_RANGE.current = false;
     platform::setButtonChecked(g_AUTO_RANGE.hwnd, false);
     g_LATERAL_RANGE.set(25);
@@ -221,6 +218,7 @@ TEST_F(WindowControlsTest, AutoRangeOffBringsBackTheRememberedRadius) {
     EXPECT_TRUE(g_autoRangeNear);
     EXPECT_FALSE(platform::isControlEnabled(g_LATERAL_RANGE.hwnd));
     EXPECT_TRUE(platform::isControlEnabled(g_AUTO_RANGE_ABOVE_HEIGHT.hwnd));
+    EXPECT_TRUE(g_parkingParamsChanged.exchange(false));
 
     gf_showMessage("before", false);
     click(g_AUTO_RANGE);
@@ -233,7 +231,8 @@ TEST_F(WindowControlsTest, AutoRangeOffBringsBackTheRememberedRadius) {
     EXPECT_FALSE(platform::isControlEnabled(g_AUTO_RANGE_ABOVE_HEIGHT.hwnd));
     EXPECT_EQ(message(), "");
     EXPECT_EQ(saved("LATERAL_RANGE"), "25");  // the automatic values were never saved
-    EXPECT_EQ(record.paramsChanged, 2);
+    EXPECT_TRUE(g_parkingParamsChanged);
+    g_userOnGround = false;
 }
 
 // The switch asks for its restart first; the run's livery and airport data
@@ -340,9 +339,9 @@ TEST_F(WindowControlsTest, CaptionColoursFollowTheSettings) {
     g_MAX_LIVE.set(25);
     g_CUSTOM_MAX_PARK.set(0);
     platform::enableControl(g_LIGHT_AIRCRAFT.hwnd, false);
-    record.tbloCount = 1;
-    record.busy = true;
-    record.fileLoaded = true;
+    g_tbloAirportCount = 1;
+    g_staticParkingBusy = true;
+    g_airportFileLoaded = true;
     g_nextRenewalMinutes = 12;
     g_callsignLookupText.set("BAW12: 1234");
     check({{"Install path:", 25, 119, Colour::grey},
@@ -357,8 +356,8 @@ TEST_F(WindowControlsTest, CaptionColoursFollowTheSettings) {
            {"(next in 12 min)", 5, 343, std::nullopt},  // not while parking is busy
            {"BAW12: 1234", 561, 259, std::nullopt}});   // no callsign asked for
 
-    record.busy = false;
-    record.tbloCount = 3;
+    g_staticParkingBusy = false;
+    g_tbloAirportCount = 3;
     g_CALLSIGN_2_OBJECTID.set("BAW12");
     check({{"3 airports in TBLO folder", 217, 175, Colour::yellow},
            {"Airport parking", 5, 315, Colour::black},

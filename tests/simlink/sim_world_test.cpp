@@ -296,6 +296,25 @@ TEST_F(SimWorldTest, NoCallIsMadeWhileTheHandleIsNullOrTheLinkFailed) {
 
 // ---- Logs of the stand-in ---------------------------------------------------------------------------
 
+// A measurement turns the calls' trace lines off: the calls still work, the
+// reports still trace, and "on" brings the call lines back.
+TEST_F(SimWorldTest, CallTracesCanBeTurnedOffForAMeasurement) {
+    connectAtTheUser();
+    gf_standin("trace calls off");
+    gf_markStandinTrace();
+    create("TRC1", 10101);
+    rangeReply();
+    EXPECT_TRUE(calls("AICreateNonATCAircraft").empty());
+    const auto created = eventsOfKind(LIVE_CREATED);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].requestId, 10101);
+    gf_standin("report objects");
+    EXPECT_FALSE(calls("object").empty());
+    gf_standin("trace calls on");
+    gf_requestAircraftInRange();
+    EXPECT_EQ(calls("RequestDataOnSimObjectType").size(), 2u);  // aircraft and helicopters
+}
+
 TEST_F(SimWorldTest, EveryObjectKeepsATimeStampedLog) {
     connectAtTheUser();
     gf_standin("framerate 50 60");  // a frame is 20 ms of the world clock

@@ -125,13 +125,14 @@ protected:
         }
         return false;
     }
-    // The stand-in's answer to one report command.
-    static std::vector<std::string> report(const std::string& what) {
+    // The stand-in's answer to one report command: its lines that start with
+    // the word (the client thread's calls are traced in between).
+    static std::vector<std::string> report(const std::string& what, const std::string& word) {
         test::gf_markStandinTrace();
         test::gf_standin("report " + what);
         std::vector<std::string> lines;
         for (auto& line : test::gf_standinTrace()) {
-            if (line.rfind("ctl ", 0) != 0 && line.rfind("ack ", 0) != 0) lines.push_back(line);
+            if (line.rfind(word + " ", 0) == 0) lines.push_back(line);
         }
         return lines;
     }
@@ -159,7 +160,7 @@ TEST_F(StaticParkingEndToEnd, CandidatesBecomeStaticsAtTheirStandsInMatchedLiver
         int stand;
     } expected[] = {{"DLH1*", "DLH A320 Stand-in", 2}, {"DLH402*", "DLH A320 Stand-in", 1},
                     {"KLM1605*", "KLM B738 Stand-in", 3}};
-    const auto objects = report("objects");
+    const auto objects = report("objects", "object");
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
         const AircraftObject* s = nullptr;
@@ -172,7 +173,7 @@ TEST_F(StaticParkingEndToEnd, CandidatesBecomeStaticsAtTheirStandsInMatchedLiver
         bool found = false;
         for (const auto& o : objects) found = found || o.rfind(line, 0) == 0;
         EXPECT_TRUE(found) << line;
-        const auto position = report(fmt::format("position {}", s->objectId));
+        const auto position = report(fmt::format("position {}", s->objectId), fmt::format("position {}", s->objectId));
         ASSERT_EQ(position.size(), 1U);
         std::istringstream in(position[0]);
         std::string word;

@@ -29,7 +29,7 @@ class AutoRangeTest : public InjectionRangeTest, public ::testing::WithParamInte
 TEST_P(AutoRangeTest, RadiusFollowsTheUserAircraft) {
     const auto& c = GetParam();
     g_AUTO_RANGE.current = true;
-    test::g_fakes.user = UserAircraftFix{{10.0, 10.0}, c.altitude, c.onGround};
+    test::setUserAircraft(UserAircraftFix{{10.0, 10.0}, c.altitude, c.onGround});
     if (c.parkDistanceNm) test::g_fakes.nearestPark = LatLon{10.0 + *c.parkDistanceNm / 60.0, 10.0};
     gf_autoRange();
     EXPECT_DOUBLE_EQ(g_injectionRadiusNm.load(), c.radius);
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, AutoRangeTest,
 
 TEST_F(InjectionRangeTest, NearFlagNeedsAutoRange) {
     g_AUTO_RANGE.current = false;
-    test::g_fakes.user.onGround = true;
+    test::setUserAircraft(UserAircraftFix{{10.0, 10.0}, 0.0, true});
     gf_autoRange();
     EXPECT_DOUBLE_EQ(g_injectionRadiusNm.load(), 10.0);
     EXPECT_FALSE(g_autoRangeNear.load());

@@ -1,10 +1,11 @@
 #pragma once
 // Shared set-up of the traffic tests: fake neighbours (aircraft database,
-// park airport, user aircraft), a clean reader and queue, and a log file in a
-// private folder.
+// park airport), the simulator link's user aircraft, a clean reader and
+// queue, and a log file in a private folder.
 #include "common/clock.h"
 #include "common/log.h"
 #include "settings/settings.h"
+#include "simlink/user_aircraft.h"
 #include "support/temp_folder.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/injection_radius.h"
@@ -27,7 +28,6 @@ struct FakeNeighbours {
     std::optional<ParkAirportFix> park = ParkAirportFix{{51.4706, -0.4619}, 83.0};  // EGLL
     bool airportFileLoaded = false;
     std::optional<LatLon> nearestPark;
-    UserAircraftFix user;
     int category = 2;
 };
 
@@ -41,8 +41,19 @@ inline void installFakeNeighbours() {
     links.parkAirport = [] { return g_fakes.park; };
     links.airportFileLoaded = [] { return g_fakes.airportFileLoaded; };
     links.nearestParkAirport = [] { return g_fakes.nearestPark; };
-    links.userAircraft = [] { return g_fakes.user; };
     gf_setTrafficLinks(std::move(links));
+}
+
+// The user aircraft as the simulator link last reported it.
+inline void setUserAircraft(const UserAircraftFix& user) {
+    {
+        std::lock_guard lock(g_userDataMutex);
+        g_userPosition = UserAircraftData{};
+        g_userPosition.latitude = user.position.lat;
+        g_userPosition.longitude = user.position.lon;
+        g_userPosition.altitude = user.altitudeFt;
+    }
+    g_userOnGround = user.onGround;
 }
 
 inline void resetTrafficState() {
@@ -156,6 +167,7 @@ protected:
     }
     void TearDown() override {
         if (gf_logIsOpen()) lf_closeLogFile();
+        setUserAircraft({});
         gf_setTrafficLinks({});
         gf_setPcClockForTesting({});
     }

@@ -11,7 +11,7 @@ namespace skt::standin {
 
 bool lf_enter(HANDLE h, const char* call, const std::string& args) {
     auto& w = lf_world();
-    lf_trace(args.empty() ? std::string(call) : fmt::format("{} {}", call, args));
+    if (w.traceCalls) lf_trace(args.empty() ? std::string(call) : fmt::format("{} {}", call, args));
     ++w.lastPacketId;
     if (h != kHandle || !w.open || w.quitSent) return false;
     const auto f = w.failing.find(call);

@@ -226,6 +226,10 @@ bool lf_runCommand(const std::string& line, std::string& error) {
         } else {
             w.refusedTails.insert(what);
         }
+    } else if (word == "trace") {
+        const std::string how = rest();
+        if (how != "calls on" && how != "calls off") return error = "trace " + how, false;
+        w.traceCalls = how == "calls on";
     } else if (word == "ids") {
         const std::string how = rest();
         if (how != "reuse" && how != "fresh") return error = "ids " + how, false;

@@ -35,6 +35,9 @@
 //   object <id> <lat> <lon> <alt> <tail> [type]   an AI object made by somebody else, announced
 //                                 (type 2 aircraft, the default; 3 helicopter)
 //   remove_object <id>            the simulator removes an object (ObjectRemoved)
+//   trace calls on|off            whether every call leaves its trace line (on); off for a
+//                                 measurement of the program, which must not time the
+//                                 trace file's writes (commands, acks and reports still trace)
 //   ids reuse|fresh               a new object takes the lowest id freed by a removal, or
 //                                 always a new one (fresh, the default; ids start at 2501)
 //   helicopter <title>            creations with that title are helicopters (object type 3);

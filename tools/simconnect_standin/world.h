@@ -159,6 +159,7 @@ struct World {
 
     // Trace.
     std::vector<std::string> traceLines;
+    bool traceCalls = true;  // "trace calls off": the client's calls leave no line
 
     World();
 };
