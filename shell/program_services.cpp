@@ -185,6 +185,8 @@ void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFo
 
 void ProgramServices::gf_writeMatchingSummary() { ::skt::gf_writeMatchingSummary(); }
 
+void ProgramServices::lf_updateCounts() { ::skt::lf_updateCounts(); }
+
 // ---- Window --------------------------------------------------------------------
 void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 

@@ -63,6 +63,8 @@ public:
 
     // Window.
     void resetControlFlags() override;  // raises g_startingUp
+    // The window's live and parked counts, once a second from the main loop.
+    void lf_updateCounts() override;
 
     // Static parking.
     bool gf_recheckParkAirports(bool reread, std::string& text) override;

@@ -100,6 +100,9 @@ struct MotionState {
     double turnAngle = 0.0;
     PositionSample pushbackAlternative{};
     LatLon lastStandSearchPosition{0.0, 0.0};
+    // Whether the search at that position was the wide one: a narrow search
+    // that found nothing must not keep the wide one from running there.
+    bool lastStandSearchWide = false;
     int earlyWindow = 1000;
     int lateWindow = 1000;
     int pushbackStage = 0;

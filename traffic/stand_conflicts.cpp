@@ -147,10 +147,16 @@ bool lf_claimArrivalStand(LiveAircraft& a, bool wide) {
     if (a.samples.empty()) return false;
     const PositionSample& newest = a.samples.back();
     const LatLon p{newest.latitude, newest.longitude};
-    if (p.lat == a.lastStandSearchPosition.lat && p.lon == a.lastStandSearchPosition.lon) {
-        return false;  // searched at this position already
+    // Searched at this position already, as wide as now. An arrival that
+    // creeps into its stand stops short of it (reports closer than the
+    // filter's step count as standing still), where the narrow search finds
+    // nothing; the wide one, when its samples run out there, must still run.
+    if (p.lat == a.lastStandSearchPosition.lat && p.lon == a.lastStandSearchPosition.lon &&
+        (a.lastStandSearchWide || !wide)) {
+        return false;
     }
     a.lastStandSearchPosition = p;
+    a.lastStandSearchWide = wide;
     const int number = lf_closestFreeStand(p, a, wide ? kArrivalSearchWideNm : kArrivalSearchNarrowNm, wide);
     ParkPosition* stand = lf_standByNumber(number);
     if (stand == nullptr) return false;

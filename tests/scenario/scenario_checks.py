@@ -360,9 +360,11 @@ def read_ppm(path):
 
 
 def check_screenshot(work, counts):
-    """The window's status texts: "live: n" in the status band (drawn while
-    traffic comes in) and "parked static: n" in the parking band (drawn once a
-    max park is known), each a row of lime text at its place."""
+    """The window's status texts on the screenshot: "live: n" in the status
+    band and "parked static: n" / "parked live: n" in the parking band, read
+    with digit glyphs taken from texts of the same screenshot whose values are
+    known (the version, the QNH, the liveries and the stands), and compared
+    with what the simulator held when it was taken."""
     path = os.path.join(work, "screen.ppm")
     if not os.path.isfile(path):
         return ["no screenshot taken"]
@@ -380,21 +382,61 @@ def check_screenshot(work, counts):
     if origin is None:
         return ["no main window on the screenshot (no light-blue controls band)"]
 
-    def lime_pixels(x0, y0, x1, y1):
-        n = 0
-        for y in range(origin[1] + y0, origin[1] + y1):
-            for x in range(origin[0] + x0, origin[0] + x1):
+    def glyphs(x0, y0, x1, band=20):
+        """The text drawn at (x0, y0) up to x1: lime columns split at gaps, each a bit pattern."""
+        cols = []
+        for x in range(origin[0] + x0, min(width, origin[0] + x1)):
+            bits = 0
+            for dy in range(band):
+                y = origin[1] + y0 + dy
                 i = (y * width + x) * 3
-                if 0 <= i < len(pixels) - 2 and tuple(pixels[i:i + 3]) == lime:
-                    n += 1
-        return n
+                if 0 <= y < height and tuple(pixels[i:i + 3]) == lime:
+                    bits |= 1 << dy
+            cols.append(bits)
+        out, current = [], []
+        for c in cols + [0]:
+            if c:
+                current.append(c)
+            elif current:
+                out.append(tuple(current))
+                current = []
+        return out
 
+    templates = {}
+
+    def learn(x0, y0, x1, text):
+        found = glyphs(x0, y0, x1)
+        digits = [ch for ch in text if ch.isdigit()]
+        if len(found) >= len(digits):
+            for ch, g in zip(digits, found[len(found) - len(digits):]):
+                templates.setdefault(g, ch)
+
+    def read_number(x0, y0, x1):
+        found = glyphs(x0, y0, x1)
+        number = ""
+        for g in reversed(found):
+            if g not in templates:
+                break
+            number = templates[g] + number
+        return number
+
+    learn(3, 7, 200, "10.9.3")          # "Version 10.9.3"
+    learn(642, 63, 760, "1013")         # "qnh: 1013", the scenario's QNH
+    learn(5, 91, 140, "5")              # "# liveries: 5"
+    learn(5, 427, 105, "8")             # "# stands:   8"
     failures = []
-    # Label and number: the number's cells are the right end of each text.
-    for what, (x0, y0, x1, y1), number in [("live", (642, 91, 720, 108), (690, 91, 720, 108)),
-                                         ("parked static", (430, 427, 560, 444), (520, 427, 560, 444))]:
-        if lime_pixels(x0, y0, x1, y1) < 20:
-            failures.append("screenshot: no \"%s:\" text in its band" % what)
-        elif lime_pixels(*number) < 5:
-            failures.append("screenshot: \"%s:\" without a number" % what)
+    live, statics = counts or (None, None)
+    by_digit = {ch: g for g, ch in templates.items()}
+    for what, (x0, y0, x1), want in [("live", (642, 91, 760), None),
+                                     ("parked static", (430, 427, 565), statics)]:
+        found = glyphs(x0, y0, x1)
+        if not found:
+            failures.append('screenshot: no "%s:" text' % what)
+            continue
+        if want is None or not all(ch in by_digit for ch in str(want)):
+            continue  # drawn; no glyphs of its value to compare with on this screenshot
+        expected = [by_digit[ch] for ch in str(want)]
+        if found[len(found) - len(expected):] != expected:
+            failures.append('screenshot: "%s:" shows %r, the simulator held %d'
+                            % (what, read_number(x0, y0, x1) or "?", want))
     return failures

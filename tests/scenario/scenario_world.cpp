@@ -150,12 +150,14 @@ Flight lf_arrival(const std::vector<Stand>& stands, double end) {
     const double roll = (kThresholdLon - standLon) * lf_metresPerDegreeLon();
     const double rolled = touchdown + roll / ((135.0 + 25.0) / 2.0 * kKnot);
     f.path.push_back({rolled, kRunwayLat, standLon, 0.0, 25.0});
-    // RealTraffic's positions closer than about 17 m to the one before count
-    // as standing still, so the last metres are reported at a taxi speed.
-    const double lead = lf_latNorth(kStandLat, -40.0);
+    // The last metres at walking pace: RealTraffic's reports come closer
+    // together there than the program's step of standing still (about 17 m),
+    // so it stops the aircraft short of the stand, and the stand must still
+    // be found from there.
+    const double lead = lf_latNorth(kStandLat, -30.0);
     const double taxied = rolled + (lead - kRunwayLat) * kMetresPerDegreeLat / (15.0 * kKnot);
     f.path.push_back({taxied, lead, standLon, 0.0, 12.0});
-    const double parked = taxied + 40.0 / (10.0 * kKnot);
+    const double parked = taxied + 30.0 / (3.0 * kKnot);
     f.path.push_back({parked, kStandLat, standLon, 0.0, 0.0, kStandHeading});
     f.path.push_back({end, kStandLat, standLon, 0.0, 0.0, kStandHeading});
     return f;

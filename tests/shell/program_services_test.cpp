@@ -176,6 +176,49 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     gf_setRunServices(nullptr);
 }
 
+// The main loop's once-a-second count update goes through the services: the
+// window's live and parked counts follow the traffic lists (they stayed 0 while
+// the services left the update to the no-op default).
+TEST(ProgramServicesTest, TheSecondsCountUpdateReachesTheWindowsCounts) {
+    ProgramServices services;
+    gf_installProgramServices();
+    gf_initTrafficContainers();
+    gf_resetTraffic();
+    g_liveCount = 0;
+    g_parkedLiveCount = 0;
+    g_parkedStaticCount = 0;
+    auto add = [](int id, int phase) {
+        FlightData data;
+        data.id = id;
+        data.callsign = "L" + std::to_string(id);
+        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
+        gf_setSimState(a, kPresent);
+        gf_setObjectId(a, static_cast<std::uint32_t>(id));
+        a.motionPhase = phase;
+    };
+    add(10001, kPhaseAirborne);
+    add(10002, kPhaseGround);
+    add(10003, kPhaseParked);
+    FlightData data;
+    data.id = 1;
+    data.callsign = "S1*";
+    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
+    s.simState = kPresent;
+    s.objectId = 9001;
+    g_staticAircraft.push_back(std::move(s));
+
+    services.lf_updateCounts();
+    EXPECT_EQ(g_liveCount.load(), 2);
+    EXPECT_EQ(g_parkedLiveCount.load(), 1);
+    EXPECT_EQ(g_parkedStaticCount.load(), 1);
+    services.gf_resetTraffic();
+    g_liveCount = 0;
+    g_parkedLiveCount = 0;
+    g_parkedStaticCount = 0;
+    gf_setTrafficLinks({});
+    gf_setRunServices(nullptr);
+}
+
 // The parking band shows the park airport with its IATA code, the reserved
 // stand and the file's traffic week once the installation has run.
 TEST(ProgramServicesTest, ParkingBandShowsTheParkAirport) {

@@ -226,15 +226,16 @@ TEST_F(StandConflictsTest, APresentStaticMakesWayAndAQueuedOneIsNeverCreated) {
     EXPECT_EQ(sent.simState, kCreating);
 }
 
-TEST_F(StandConflictsTest, TheArrivalSearchRunsOncePerPositionWideOrNarrow) {
+TEST_F(StandConflictsTest, TheArrivalSearchRunsOncePerPositionAndWidthAndTheWideOneAfterANarrowMiss) {
     LiveAircraft& a = arriving(20001, "BAW12", 240.0);  // 40 m from stand 4, farther from the others
     EXPECT_FALSE(lf_claimArrivalStand(a, false));
     ASSERT_EQ(g_searches.size(), 1u);
     EXPECT_DOUBLE_EQ(g_searches[0].first, 20.0 / 1852.0);
     EXPECT_FALSE(g_searches[0].second);
-    EXPECT_FALSE(lf_claimArrivalStand(a, true)) << "stopped at the same position: no new search";
+    EXPECT_FALSE(lf_claimArrivalStand(a, false)) << "stopped at the same position: no new search";
     EXPECT_EQ(g_searches.size(), 1u);
-    a.samples.back().longitude += 1e-9;
+    // Stopped short of its stand, its samples used up: the wide search still
+    // runs there, or the aircraft never parks.
     EXPECT_TRUE(lf_claimArrivalStand(a, true));
     ASSERT_EQ(g_searches.size(), 2u);
     EXPECT_DOUBLE_EQ(g_searches[1].first, 55.0 / 1852.0);
