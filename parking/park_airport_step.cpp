@@ -20,6 +20,7 @@
 #include "parking/stand_choice.h"
 #include "parking/static_calculation.h"
 #include "parking/static_parking.h"
+#include "platform/controls.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/aircraft_objects.h"
@@ -125,6 +126,7 @@ void gf_staticParkingStep(bool show) {
             gf_showMessage(error, true);
             lf_resetParkAirport();
         }
+        platform::enableControl(g_DESTINATION.hwnd, true);
         return;
     }
     const UserFix user = lf_userFix();
@@ -157,6 +159,7 @@ void lf_findParkAirport(LatLon position, bool show) {
         lf_startParkingCalculation(show);
         return;
     }
+    platform::enableControl(g_DESTINATION.hwnd, true);
     std::string code;
     double distance = 0.0;
     {
@@ -237,10 +240,13 @@ std::string lf_loadParkAirport() {
     if (read) {
         if (g_parkFileQuality < 45 || g_stands.size() < 20) {
             g_softLearningAllowed = true;
+            platform::enableControl(g_LEARN_SOFT.hwnd, true);
         } else {
             g_softLearningAllowed = false;
             if (g_LEARN_SOFT.current) {
                 g_LEARN_SOFT.current = false;
+                platform::setButtonChecked(g_LEARN_SOFT.hwnd, false);
+                platform::enableControl(g_LEARN_SOFT.hwnd, false);
                 g_parkingParamsChanged = true;
             }
         }
@@ -351,6 +357,8 @@ void lf_resetParkAirport() {
     g_handmadeAirportFile = false;
     g_airportFileLoaded = false;
     g_parkFileTrafficWeek = 0;
+    platform::enableControl(g_Flush_static.hwnd, false);
+    platform::enableControl(g_parking_percentage.hwnd, false);
     g_parkAirportIcao.clear();
     g_parkAirportName.clear();
     g_parkAirportPosition = ParkAirportPosition{};

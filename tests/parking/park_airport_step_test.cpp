@@ -8,6 +8,7 @@
 #include "parking/parked_fit.h"
 #include "parking/static_calculation.h"
 #include "parking/static_parking.h"
+#include "platform/controls.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "support/park_file_writer.h"
@@ -277,6 +278,40 @@ TEST_F(ParkAirportStepTest, ManyStandsOfGoodQualityTurnSoftLearningOff) {
     } else {
         EXPECT_TRUE(g_softLearningAllowed.load());
     }
+}
+
+// The step makes its controls usable as the airport comes and goes: the
+// destination box after a load, learning soft stands for a small file, and
+// "Flush static" and the wanted percentage taken away when the airport is reset.
+TEST_F(ParkAirportStepTest, TheStepSetsTheStatesOfItsControls) {
+    const platform::WindowHandle host = platform::createControlHost();
+    ASSERT_NE(host, nullptr);
+    g_DESTINATION.hwnd = platform::createEditBox(host, nullptr, g_DESTINATION.controlId, 217, 50, 50);
+    g_parking_percentage.hwnd = platform::createEditBox(host, nullptr, g_parking_percentage.controlId, 300, 50, 30);
+    g_LEARN_SOFT.hwnd = platform::createCheckBox(host, nullptr, g_LEARN_SOFT.controlId, 748, 50);
+    g_Flush_static.hwnd = platform::createPushButton(host, nullptr, g_Flush_static.controlId, 10, 80, 80, u"Flush static");
+    platform::enableControl(g_LEARN_SOFT.hwnd, false);
+    platform::enableControl(g_parking_percentage.hwnd, true);
+
+    writeEddf();
+    user(from(kEddf, 90, 500), true);
+    gf_staticParkingStep(false);  // chosen
+    EXPECT_FALSE(platform::isControlEnabled(g_DESTINATION.hwnd));
+    gf_staticParkingStep(false);  // loaded
+    ASSERT_TRUE(g_airportFileLoaded.load());
+    EXPECT_TRUE(platform::isControlEnabled(g_DESTINATION.hwnd));
+    EXPECT_TRUE(platform::isControlEnabled(g_LEARN_SOFT.hwnd));  // few stands: soft learning may be used
+    EXPECT_TRUE(platform::isControlEnabled(g_Flush_static.hwnd));
+
+    lf_resetParkAirport();
+    EXPECT_FALSE(platform::isControlEnabled(g_Flush_static.hwnd));
+    EXPECT_FALSE(platform::isControlEnabled(g_parking_percentage.hwnd));
+
+    for (ParameterControl* control :
+         std::initializer_list<ParameterControl*>{&g_DESTINATION, &g_parking_percentage, &g_LEARN_SOFT, &g_Flush_static}) {
+        control->hwnd = nullptr;
+    }
+    platform::destroyControlHost(host);
 }
 
 TEST_F(ParkAirportStepTest, ClimbingOutOfSightLeavesTheAirport) {
