@@ -13,6 +13,7 @@
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_options.h"
+#include "platform/controls.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/udp_readers.h"
@@ -31,7 +32,11 @@ ParkingControlHooks& lf_controlHooks() {
 }
 
 void lf_enableParkingControls(bool enabled) {
-    if (const auto& hooks = lf_controlHooks(); hooks.enableParkingControls) hooks.enableParkingControls(enabled);
+    if (const auto& hooks = lf_controlHooks(); hooks.enableParkingControls) {
+        hooks.enableParkingControls(enabled);
+    } else {
+        gf_enableParkingControls(enabled);
+    }
 }
 
 // Halves away from zero, as the window's percentages are rounded.
@@ -80,6 +85,13 @@ void lf_logPositionsFound(WeekSlot now, int kind, int kept, int fitReached) {
 }  // namespace
 
 void gf_setParkingControlHooks(ParkingControlHooks hooks) { lf_controlHooks() = std::move(hooks); }
+
+void gf_enableParkingControls(bool enabled) {
+    const ParameterControl* const parking[] = {&g_parking_percentage, &g_CUSTOM_MAX_PARK, &g_MAX_FIT_FL,
+                                               &g_INITIAL_LOAD_ONLY,  &g_PARK_FAKE,       &g_PARK_SOFT,
+                                               &g_WEEK,               &g_Flush_static,    &g_Re_read};
+    for (const ParameterControl* control : parking) platform::enableControl(control->hwnd, enabled);
+}
 
 void gf_lockParkingControls() {
     g_staticParkingBusy.exchange(true);

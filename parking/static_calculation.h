@@ -67,8 +67,14 @@ void lf_fisherYates(std::vector<T>& items) {
     }
 }
 
-// What the lock needs of the window: the nine controls enabled or disabled.
-// Unset (tests without a window): nothing happens.
+// The nine parking controls (parking_percentage, CUSTOM_MAX_PARK, MAX_FIT_FL,
+// INITIAL_LOAD_ONLY, PARK_FAKE, PARK_SOFT, WEEK, "Flush static", "Re-read")
+// enabled or disabled through their handles; any thread (the changes are
+// posted to the window's thread).
+void gf_enableParkingControls(bool enabled);
+
+// The lock's switch of the controls: gf_enableParkingControls unless a test
+// puts its own in its place to see the lock's order.
 struct ParkingControlHooks {
     std::function<void(bool enabled)> enableParkingControls;
 };

@@ -330,7 +330,6 @@ void gf_installProgramServices() {
         view.trafficWeek = g_parkFileTrafficWeek.load();
         return view;
     });
-    gf_setParkingControlHooks(ParkingControlHooks{gf_enableParkingControls});
     CountSources counts;
     counts.countLivePresent = gf_countLivePresent;
     counts.countLiveParkedFit = gf_countLiveParkedFit;

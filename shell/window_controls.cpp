@@ -105,13 +105,6 @@ void lf_createControls(platform::WindowHandle parent) {
     gf_invalidateBand(Band::controls);
 }
 
-void gf_enableParkingControls(bool enabled) {
-    const ParameterControl* const parking[] = {&g_parking_percentage, &g_CUSTOM_MAX_PARK, &g_MAX_FIT_FL,
-                                               &g_INITIAL_LOAD_ONLY,  &g_PARK_FAKE,       &g_PARK_SOFT,
-                                               &g_WEEK,               &g_Flush_static,    &g_Re_read};
-    for (const ParameterControl* control : parking) platform::enableControl(control->hwnd, enabled);
-}
-
 void gf_installWindowControls() {
     gf_setControlHandlers(lf_createControls, [](std::uintptr_t wParam) {
         lf_onCommand(platform::mainWindowHandle(), wParam);

@@ -31,12 +31,6 @@ void lf_createControls(platform::WindowHandle parent);
 // Every caption of the controls band, at its x and its control's row.
 void lf_paintLabels(DrawList& list);
 
-// The nine parking controls (parking_percentage, CUSTOM_MAX_PARK, MAX_FIT_FL,
-// INITIAL_LOAD_ONLY, PARK_FAKE, PARK_SOFT, WEEK, "Flush static", "Re-read")
-// enabled or disabled while static parking is calculated or placed; any
-// thread (the changes are posted).
-void gf_enableParkingControls(bool enabled);
-
 // Installs lf_createControls, lf_onCommand and lf_paintLabels as the main
 // window's handlers (process start, before the window exists).
 void gf_installWindowControls();

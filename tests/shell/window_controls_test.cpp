@@ -1,6 +1,7 @@
 #include "shell/window_controls.h"
 
 #include "common/report.h"
+#include "parking/static_calculation.h"
 #include "shell/control_commands.h"
 #include "simlink/user_aircraft.h"
 #include "tests/shell/controls_fixture.h"
