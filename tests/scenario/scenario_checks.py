@@ -287,16 +287,22 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
             expect(title == stands[at]["title"], "static %s at %s in %r, expected %r"
                    % (tail, at, title, stands[at]["title"]))
 
-    # A stand holds one aircraft at a time.
+    # A stand holds one standing aircraft at a time. (An arrival still rolls
+    # into its stand while the static there waits for the claim, which comes
+    # when the arrival stops: the static makes way then.)
+    previous = {}
     for unix, objects in view.snapshots:
         held = {}
         for o in objects:
-            if o["onground"]:
+            before = previous.get(o["id"])
+            standing = before is not None and distance_m(before[0], before[1], o["lat"], o["lon"]) < 0.5
+            if o["onground"] and standing:
                 at = view.stand_at(o["lat"], o["lon"], 0.6)
                 if at:
                     held.setdefault(at, []).append(o["tail"])
         for at, tails in held.items():
             expect(len(tails) <= 1, "stand %s held %s at once" % (at, tails))
+        previous = {o["id"]: (o["lat"], o["lon"]) for o in objects}
 
     if renewal_expected:
         # Every option holds all week, so the renewal keeps the statics it finds.
