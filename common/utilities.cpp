@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <type_traits>
 #include <utility>
 
 namespace skt {
@@ -19,7 +20,10 @@ std::uint32_t lf_seedRandomEngine() {
     return static_cast<std::uint32_t>(device());
 }
 
-// One engine per thread, created on the thread's first draw.
+// One engine per thread, created on the thread's first draw. Nothing with a
+// destructor may be thread_local: the Windows build frees a thread's
+// thread-local storage before the destructors of its objects run.
+static_assert(std::is_trivially_destructible_v<std::mt19937>);
 std::mt19937& lf_randomEngine() {
     thread_local std::mt19937 g_randomEngine{lf_seedRandomEngine()};
     return g_randomEngine;

@@ -155,10 +155,6 @@ bool lf_isWantedCategory(const std::vector<std::string_view>& f, const FlightIde
              m == "EMER");
 }
 
-// The record of the line, reused from line to line so that its strings keep
-// their capacity (the reader thread only).
-thread_local TrafficRecord t_record;
-
 }  // namespace
 
 bool TrafficReader::processLine() {
@@ -166,7 +162,7 @@ bool TrafficReader::processLine() {
         const auto& f = fields;
         // 1. A short line is dropped before any field is read.
         if (f.size() < kFieldCount) return false;
-        TrafficRecord& record = t_record;
+        TrafficRecord& record = record_;
         FlightIdent& ident = record.ident;
         PositionSample& sample = record.sample;
         sample = PositionSample{};

@@ -12,6 +12,7 @@
 // anywhere in the process, and the reader would block there for good.
 #include "common/geodesy.h"
 #include "platform/sockets.h"
+#include "traffic/flight_records.h"
 
 #include <array>
 #include <atomic>
@@ -142,6 +143,13 @@ public:
     std::atomic<bool> collectCallsigns{false}; // written under g_incomingMutex
 
 private:
+    // The record of the current line, reused from line to line so that its
+    // strings keep their capacity (the reader's thread only). A member, not a
+    // thread_local: the Windows build's thread-local storage is freed at
+    // thread exit before the destructors of its objects run, so the strings
+    // of a thread_local record would be freed through pointers read from
+    // freed memory when the reader's thread ends.
+    TrafficRecord record_;
     mutable std::mutex positionMutex_;
     LatLon userPositionCopy_{};
     std::optional<double> parkElevation_;
