@@ -1,28 +1,129 @@
+// The whole-or-nothing writer and the removal of what an interrupted one left.
 #include "common/atomic_file.h"
 
+#include "common/log.h"
+#include "common/utf.h"
 #include "platform/platform.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace skt {
+namespace fs = std::filesystem;
+namespace {
 
-bool gf_writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+// The names of the temporary files being written in this process: the
+// removal of left temporaries at start-up must not take one of them (a
+// setting saved from the window meanwhile). Names carry the process's
+// counter, so a name is enough.
+std::mutex g_writesMutex;
+std::set<fs::path::string_type>& lf_writesUnderWay() {
+    static std::set<fs::path::string_type> names;
+    return names;
+}
+
+fs::path lf_newTemporaryPath(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    auto temporary = target;
+    fs::path temporary = target;
     temporary += ".tmp" + std::to_string(counter++);
-    bool written = false;
-    {
-        auto file = platform::openFile(temporary, "wb");
-        if (!file) return false;
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                  platform::flushToDisk(file.get());
+    return temporary;
+}
+
+// "<name>.tmp<digits>", in the characters of either build's native paths.
+template <typename Char>
+bool lf_isTemporaryName(std::basic_string_view<Char> name) {
+    constexpr Char kMark[] = {'.', 't', 'm', 'p'};
+    const std::basic_string_view<Char> mark(kMark, 4);
+    const auto at = name.rfind(mark);
+    if (at == std::basic_string_view<Char>::npos || at == 0) return false;
+    const auto digits = name.substr(at + mark.size());
+    if (digits.empty()) return false;
+    for (const Char c : digits) {
+        if (c < '0' || c > '9') return false;
     }
-    if (written && platform::replaceFile(temporary, target)) return true;
+    return true;
+}
+
+}  // namespace
+
+void AtomicFileWriter::Closer::operator()(std::FILE* f) const noexcept {
+    if (f) std::fclose(f);
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path target)
+    : target_(std::move(target)), temporary_(lf_newTemporaryPath(target_)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+bool AtomicFileWriter::open() {
+    if (file_) return true;
+    if (!registered_) {
+        std::lock_guard lock(g_writesMutex);
+        lf_writesUnderWay().insert(temporary_.filename().native());
+        registered_ = true;
+    }
+    file_.reset(platform::openFile(temporary_, "wb").release());
+    return file_ != nullptr;
+}
+
+bool AtomicFileWriter::commit() {
+    if (!file_) return false;
+    const bool flushed = platform::flushToDisk(file_.get());
+    const bool closed = std::fclose(file_.release()) == 0;
+    const bool replaced = flushed && closed && platform::replaceFile(temporary_, target_);
+    if (!replaced) {
+        discard();
+        return false;
+    }
+    std::lock_guard lock(g_writesMutex);
+    lf_writesUnderWay().erase(temporary_.filename().native());
+    registered_ = false;
+    return true;
+}
+
+void AtomicFileWriter::discard() noexcept {
+    file_.reset();
+    if (!registered_) return;
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
+    fs::remove(temporary_, ignored);
+    std::lock_guard lock(g_writesMutex);
+    lf_writesUnderWay().erase(temporary_.filename().native());
+    registered_ = false;
+}
+
+bool gf_writeFileAtomically(const fs::path& target, std::string_view bytes) {
+    AtomicFileWriter writer(target);
+    if (!writer.open()) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), writer.file()) != bytes.size()) return false;
+    return writer.commit();
+}
+
+bool gf_isTemporaryFileName(std::string_view name) { return lf_isTemporaryName(name); }
+
+int gf_removeLeftTemporaries(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return 0;  // missing or unreadable: nothing this start can clear
+    std::vector<fs::path> removed;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const fs::path& path = it->path();
+        const fs::path::string_type name = path.filename().native();
+        if (!lf_isTemporaryName(std::basic_string_view<fs::path::value_type>(name))) continue;
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError)) continue;
+        // Under the lock: a write that starts meanwhile registers its name first.
+        std::lock_guard lock(g_writesMutex);
+        if (lf_writesUnderWay().contains(name)) continue;
+        std::error_code removeError;
+        if (fs::remove(path, removeError)) removed.push_back(path);
+    }
+    for (const auto& path : removed) gf_log("{} removed, left by an interrupted write", gf_pathToUtf8(path));
+    return static_cast<int>(removed.size());
 }
 
 }  // namespace skt

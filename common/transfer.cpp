@@ -2,6 +2,7 @@
 // temporary file that replaces the target only when the transfer succeeded.
 #include "common/transfer.h"
 
+#include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -120,11 +121,6 @@ std::string lf_hostOf(std::string_view address) {
     return url.parse(address) ? url.part(CURLUPART_HOST) : std::string();
 }
 
-void lf_removeQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 }  // namespace
 
 void gf_curlGlobalInit() {
@@ -202,19 +198,18 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
 bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& target, bool /*raw*/,
                      const DownloadCap& cap) {
     if (handle == nullptr) return false;
-    fs::path temporary = target;
-    temporary += ".part";
     try {
         if (!gf_isAllowedDownloadAddress(address)) return false;
-        auto file = platform::openFile(temporary, "wb");
-        if (!file) {
+        // The bytes go to the target whole or not at all.
+        AtomicFileWriter file(target);
+        if (!file.open()) {
             gf_log("could not open output file: {}", gf_pathToUtf8(target));
             return false;
         }
         const std::string url(address);
         const TransferLimits limits = gf_transferLimits();
         DownloadSink sink;
-        sink.file = file.get();
+        sink.file = file.file();
         sink.maxBytes = cap.maxBytes;
         Progress progress;
         progress.name = gf_pathToUtf8(target.filename());
@@ -254,8 +249,6 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        const bool written = platform::flushToDisk(file.get());
-        const bool closed = std::fclose(file.release()) == 0;
         if (progress.shown) gf_clearMessage();
 
         bool ok = false;
@@ -269,18 +262,14 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
             gf_log("download of {} failed: {}", url, errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
         } else if (status != 200) {
             gf_log("download of {} failed: HTTP status {} (redirects are not followed)", url, status);
-        } else if (!written || !closed) {
+        } else if (!file.commit()) {
             gf_log("download of {} failed: {} could not be written", url, gf_pathToUtf8(target));
-        } else if (!platform::replaceFile(temporary, target)) {
-            gf_log("download of {} failed: {} could not be replaced", url, gf_pathToUtf8(target));
         } else {
             ok = true;
         }
-        if (!ok) lf_removeQuietly(temporary);
-        return ok;
+        return ok;  // a download not committed leaves no temporary file
     } catch (const std::exception& e) {
         gf_log("downloader exception: \"{}\", {} => {}", e.what(), address, gf_pathToUtf8(target));
-        lf_removeQuietly(temporary);
         return false;
     }
 }

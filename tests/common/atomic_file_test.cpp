@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,54 @@ TEST(AtomicFileTest, MissingFolderFailsWithoutCreatingAnything) {
     test::TempFolder folder;
     EXPECT_FALSE(gf_writeFileAtomically(folder.path() / "missing" / "x.txt", "x"));
     EXPECT_TRUE(names(folder.path()).empty());
+}
+
+// Bytes that come in pieces: the target changes only at the commit, and a
+// writer that goes without one leaves neither its bytes nor its temporary file.
+TEST(AtomicFileTest, StreamedWriteReplacesTheTargetOnlyAtItsCommit) {
+    test::TempFolder folder;
+    const fs::path target = folder.path() / "install_new_version.exe";
+    test::writeBytes(target, "old");
+    {
+        AtomicFileWriter writer(target);
+        ASSERT_TRUE(writer.open());
+        std::fputs("first ", writer.file());
+        std::fputs("second", writer.file());
+        EXPECT_EQ(test::readBytes(target), "old");
+        const std::string temporary = gf_pathToUtf8(writer.temporary().filename());
+        EXPECT_TRUE(gf_isTemporaryFileName(temporary)) << temporary;
+        EXPECT_TRUE(temporary.starts_with("install_new_version.exe.tmp")) << temporary;
+        ASSERT_TRUE(writer.commit());
+    }
+    EXPECT_EQ(test::readBytes(target), "first second");
+    {
+        AtomicFileWriter writer(target);
+        ASSERT_TRUE(writer.open());
+        std::fputs("never committed", writer.file());
+    }
+    EXPECT_EQ(test::readBytes(target), "first second");
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"install_new_version.exe"});
+}
+
+TEST(AtomicFileTest, LeftTemporariesGoButAWriteUnderWayStays) {
+    test::TempFolder folder;
+    const fs::path dir = folder.path();
+    for (const char* name : {"parameters.xml.tmp3", "EGLL.xml.tmp0", "notes.tmp", "a.tmpx", ".tmp5", "a.tmp1.xml"}) {
+        test::writeBytes(dir / name, "x");
+    }
+    fs::create_directories(dir / "folder.tmp6");
+    AtomicFileWriter writer(dir / "LiveriesScanned.xml");
+    ASSERT_TRUE(writer.open());
+    std::fputs("<liveries/>", writer.file());
+
+    EXPECT_EQ(gf_removeLeftTemporaries(dir), 2);
+    std::vector<std::string> expected{".tmp5",       "a.tmp1.xml", "a.tmpx",
+                                      "folder.tmp6", "notes.tmp",  gf_pathToUtf8(writer.temporary().filename())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(dir), expected);
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(test::readBytes(dir / "LiveriesScanned.xml"), "<liveries/>");
+    EXPECT_EQ(gf_removeLeftTemporaries(dir / "missing"), 0);
 }
 
 }  // namespace
