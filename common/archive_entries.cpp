@@ -1,33 +1,15 @@
 // Entry names checked before they name a file, and entries written byte for byte.
 #include "common/archive_entries.h"
 
-#include "platform/platform.h"
+#include "common/atomic_file.h"
+#include "common/safe_path.h"
 
 #include <zip.h>
 
-#include <array>
 #include <system_error>
 
 namespace skt {
 namespace fs = std::filesystem;
-namespace {
-
-char lf_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool lf_isDeviceName(std::string_view stem) {
-    // Windows takes "CON" and "CON.txt" alike as the device.
-    const std::string_view base = stem.substr(0, stem.find('.'));
-    std::string upper;
-    for (const char c : base) upper += lf_upper(c);
-    static constexpr std::array<std::string_view, 6> kPlain{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const auto name : kPlain) {
-        if (upper == name) return true;
-    }
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
-           upper[3] <= '9';
-}
-
-}  // namespace
 
 std::string gf_entryStem(std::string_view name) {
     const auto slash = name.find_last_of("/\\");
@@ -45,7 +27,7 @@ bool gf_isAcceptableStem(std::string_view stem) {
                              c == '_' || c == '-' || c == '.';
         if (!allowed) return false;
     }
-    return !lf_isDeviceName(stem);
+    return !gf_isDeviceName(stem);
 }
 
 int gf_writeEntryFile(ZipArchive& archive, const ZipEntry& entry, const fs::path& path, std::uint64_t maxBytes) {
@@ -58,19 +40,11 @@ int gf_writeEntryFile(ZipArchive& archive, const ZipEntry& entry, const fs::path
 }
 
 int gf_replaceWithEntry(ZipArchive& archive, const ZipEntry& entry, const fs::path& target, std::uint64_t maxBytes) {
-    fs::path temporary = target;
-    temporary += ".part";
-    RemoveOnExit cleanup(temporary);
-    int result = 0;
-    {
-        auto file = platform::openFile(temporary, "wb");
-        if (!file) return ZIP_ER_OPEN;
-        result = archive.readContent(entry, file.get(), ZipArchive::kDefaultChunkSize, maxBytes);
-        if (result == 0 && !platform::flushToDisk(file.get())) result = ZIP_ER_WRITE;
-        if (std::fclose(file.release()) != 0 && result == 0) result = ZIP_ER_WRITE;
-    }
-    if (result == 0 && !platform::replaceFile(temporary, target)) result = ZIP_ER_WRITE;
-    return result;
+    AtomicFileWriter file(target);
+    if (!file.open()) return ZIP_ER_OPEN;
+    const int result = archive.readContent(entry, file.file(), ZipArchive::kDefaultChunkSize, maxBytes);
+    if (result != 0) return result;
+    return file.commit() ? 0 : ZIP_ER_WRITE;
 }
 
 RemoveOnExit::~RemoveOnExit() {

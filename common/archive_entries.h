@@ -17,8 +17,8 @@ namespace skt {
 std::string gf_entryStem(std::string_view name);
 
 // A stem a file may be named after: 1 to 64 ASCII letters, digits, '_', '-'
-// and inner '.', and no Windows device name (CON, PRN, AUX, NUL, COM0-9,
-// LPT0-9, also before a '.', in any case).
+// and inner '.', and no Windows device name (gf_isDeviceName of
+// common/safe_path.h).
 bool gf_isAcceptableStem(std::string_view stem);
 
 // Streams the entry into a new file at path, at most maxBytes; 0 or the

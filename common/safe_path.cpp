@@ -6,18 +6,23 @@
 namespace skt {
 
 bool gf_isDeviceName(std::string_view name) {
-    auto base = name.substr(0, name.find('.'));
+    // Windows drops trailing dots and blanks, then reads the part before the
+    // first '.' or ':' (blanks before it dropped too) as the device:
+    // "CON", "con.txt", "NUL .xml", "COM1:" and "AUX. ." all name one.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+    auto base = name.substr(0, name.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     std::string upper;
     for (const char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const auto device : kPlain) {
         if (upper == device) return true;
     }
-    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"))) {
-        return upper[3] >= '1' && upper[3] <= '9';
-    }
-    return false;
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    // A digit, or the superscripts one to three that Windows reserves as well.
+    if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+    return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 std::optional<std::string> gf_safePathComponent(std::string_view text) {
