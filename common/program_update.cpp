@@ -3,6 +3,7 @@
 // SHA-256 published beside it before it is opened, and the one installer in it
 // unpacked whole as install_new_version.exe for the user to run.
 #include "common/archive_entries.h"
+#include "common/atomic_file.h"
 #include "common/downloads.h"
 #include "common/exceptions.h"
 #include "common/log.h"
@@ -57,19 +58,21 @@ std::string lf_publishedSha256(const std::string& address, const fs::path& path)
     return digest;
 }
 
-// Streams the installer into a temporary file and renames it to the
-// installer's path only when it is whole.
+// Streams the installer into a temporary file that replaces the installer's
+// path, flushed, only when it is whole.
 bool lf_extractInstaller(ZipArchive& archive, const ZipEntry& entry, const fs::path& installer) {
-    fs::path temporary = installer;
-    temporary += ".part";
-    RemoveOnExit cleanup(temporary);
-    const int result = archive.readContent(entry, temporary, ZipArchive::kDefaultChunkSize, kInstallerBytes);
+    AtomicFileWriter file(installer);
+    if (!file.open()) {
+        gf_logMarkedF("could not write {}", gf_pathToUtf8(installer));
+        return false;
+    }
+    const int result = archive.readContent(entry, file.file(), ZipArchive::kDefaultChunkSize, kInstallerBytes);
     if (result != 0) {
         gf_logMarkedF("unzipping error code : {}", result);
         if (result == ZipArchive::kErrorEntryTooLarge) gf_log("{}", archive.errorText());
         return false;
     }
-    if (!platform::replaceFile(temporary, installer)) {
+    if (!file.commit()) {
         gf_logMarkedF("could not write {}", gf_pathToUtf8(installer));
         return false;
     }
@@ -130,12 +133,14 @@ bool lf_downloadInstaller(const Version& remote) {
     return lf_extractInstaller(archive, installers.front(), gf_workingPath(settings.installerPath));
 }
 
-// The installer's full path in the program's folder, for the user.
+// The full path of the installer just written, for the user: the file itself,
+// not PROGRAM_INSTALL_PATH, which still names the folder of the previous start
+// when the program folder was moved or copied.
 std::string lf_installerFullPath() {
-    const UpdateSettings settings = gf_updateSettings();
-    const std::string installFolder = settings.programInstallPath ? settings.programInstallPath() : std::string();
-    if (installFolder.empty()) return gf_pathToUtf8(fs::absolute(gf_workingPath(settings.installerPath)));
-    return gf_pathToUtf8(gf_pathFromUtf8(installFolder) / settings.installerPath);
+    const fs::path installer = gf_workingPath(gf_updateSettings().installerPath);
+    std::error_code error;
+    const fs::path full = fs::absolute(installer, error);
+    return gf_pathToUtf8(error ? installer : full);
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ TEST_F(ProgramUpdateTest, ANewerVerifiedInstallerEndsTheStartUpWithError99) {
     }
 }
 
+// A moved or copied program folder: PROGRAM_INSTALL_PATH still names the
+// folder of the previous start, the message names the installer just written.
+TEST_F(ProgramUpdateTest, Error99NamesTheInstallerThatWasWritten) {
+    UpdateSettings settings = server().settingsFor(work.path(), &mySimaddonVersion);
+    settings.programInstallPath = [] { return std::string("C:\\Old copy\\Skytender"); };
+    gf_setUpdateSettings(settings);
+    const std::string bytes = test::zipBytes({{"setup.exe", kInstallerBytes}});
+    publish(bytes, hashLine(bytes));
+    EXPECT_EQ(runUpdate(), installerMessage("10.10.0"));
+    EXPECT_EQ(test::readBytes(inWork("install_new_version.exe")), kInstallerBytes);
+}
+
 TEST_F(ProgramUpdateTest, TheSameOrAnOlderVersionDownloadsNothing) {
     for (const char* version : {"10.9.3", "9.99.99"}) {
         server().putFile("release/version.json", version);
