@@ -14,8 +14,10 @@
 #include <curl/curl.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace skt {
 
@@ -39,7 +41,17 @@ void lf_checkProgramUpdate();
 // true when the folder my_simaddon does not exist in the airports folder.
 bool lf_mySimaddonMissing();
 // The my_simaddon package update; true when a new package was installed.
+// A package that gives no file is a failed update.
 bool lf_updateMySimaddon();
+// At start-up, before the folders are made: a swap of the my_simaddon folder
+// that a kill cut short is finished from "my_simaddon.new" (a whole package)
+// or else undone from "my_simaddon.old"; the leftovers of an update go.
+void lf_finishMySimaddonSwap();
+// Test seam: the folder renames of the swap (std::filesystem::rename when
+// empty).
+using FolderRename =
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)>;
+void gf_setMySimaddonRenameForTesting(FolderRename rename);
 
 // "dbase.zip" / "AIG-regcodes.zip" unpacked into target; true when written.
 bool gf_updateDbase(const std::filesystem::path& target);

@@ -1,8 +1,15 @@
 // The my_simaddon package of airport pointer files (Microsoft Flight Simulator
 // 2024 mode): the version published on the update server against the one
 // installed, and when newer, its archive unpacked into a new folder beside
-// my_simaddon that takes its place only when every entry was written. Any
-// failure leaves the installed folder and its version as they were.
+// my_simaddon that takes its place only when every entry was written and at
+// least one was. Any failure leaves the installed folder and its version as
+// they were.
+//
+// The swap is two renames: my_simaddon -> my_simaddon.old, my_simaddon.new ->
+// my_simaddon. The package is unpacked into my_simaddon.part and renamed to
+// my_simaddon.new only when whole, so a ".new" folder always holds a whole
+// package; a start after a kill between the renames finishes the swap from it,
+// or else puts ".old" back (lf_finishMySimaddonSwap).
 #include "common/archive_entries.h"
 #include "common/downloads.h"
 #include "common/log.h"
@@ -11,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -36,6 +44,33 @@ fs::path lf_sibling(const fs::path& folder, std::string_view suffix) {
     fs::path sibling = folder;
     sibling += std::string(suffix);
     return sibling;
+}
+
+std::mutex g_renameMutex;
+FolderRename g_renameForTesting;
+
+void lf_renameFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
+    FolderRename rename;
+    {
+        std::lock_guard lock(g_renameMutex);
+        rename = g_renameForTesting;
+    }
+    if (rename) {
+        rename(from, to, error);
+    } else {
+        fs::rename(from, to, error);
+    }
+}
+
+bool lf_isFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool lf_holdsSomething(const fs::path& folder) {
+    std::error_code error;
+    const fs::directory_iterator it(folder, error);
+    return !error && it != fs::directory_iterator();
 }
 
 // Removes a folder with what it holds, quietly; false when some of it stayed.
@@ -91,17 +126,21 @@ bool lf_swapIn(const fs::path& unpacked, const fs::path& installed) {
     std::error_code error;
     const bool hadOne = fs::exists(installed, error);
     if (hadOne) {
-        fs::rename(installed, old, error);
+        lf_renameFolder(installed, old, error);
         if (error) {
             gf_logMarkedF("{} could not be replaced: {}", gf_pathToUtf8(installed), error.message());
             return false;
         }
     }
-    fs::rename(unpacked, installed, error);
+    lf_renameFolder(unpacked, installed, error);
     if (error) {
         gf_logMarkedF("{} could not be replaced: {}", gf_pathToUtf8(installed), error.message());
-        std::error_code ignored;
-        if (hadOne) fs::rename(old, installed, ignored);
+        std::error_code restore;
+        if (hadOne) lf_renameFolder(old, installed, restore);
+        if (restore) {
+            gf_logMarkedF("{} could not be put back from {}: {}", gf_pathToUtf8(installed), gf_pathToUtf8(old),
+                          restore.message());
+        }
         return false;
     }
     if (hadOne && !lf_removeFolder(old)) gf_log("{} could not be removed", gf_pathToUtf8(old));
@@ -126,12 +165,33 @@ bool lf_installPackage(const Version& remote, const UpdateSettings& settings) {
     // A file-system error here (the airports folder cannot be made) escapes, as
     // the folder operations of the update do.
     fs::create_directories(gf_workingPath(settings.airportsFolder));
+    // Left by an update that was cut short (a start finishes a swap first).
+    const fs::path unpacking = lf_sibling(installed, ".part");
     const fs::path unpacked = lf_sibling(installed, ".new");
-    lf_removeFolder(unpacked);  // left by an update that was cut short
-    fs::create_directory(unpacked);
-    const long count = lf_unpackInto(archive, unpacked);
+    lf_removeFolder(unpacking);
+    lf_removeFolder(unpacked);
+    fs::create_directory(unpacking);
+    const long count = lf_unpackInto(archive, unpacking);
     archive.close();
-    if (count < 0 || !lf_swapIn(unpacked, installed)) {
+    if (count == 0) {
+        // An empty package would leave the simulator's airports without their
+        // pointer files, and its version would keep a later start from trying again.
+        gf_logMarkedF("{} holds no file this program writes: {} stays as it is", gf_pathToUtf8(archivePath),
+                      gf_pathToUtf8(installed));
+    }
+    if (count <= 0) {
+        lf_removeFolder(unpacking);
+        return false;
+    }
+    std::error_code error;
+    lf_renameFolder(unpacking, unpacked, error);  // from now on ".new" is whole
+    if (error) {
+        gf_logMarkedF("{} could not be renamed to {}: {}", gf_pathToUtf8(unpacking), gf_pathToUtf8(unpacked),
+                      error.message());
+        lf_removeFolder(unpacking);
+        return false;
+    }
+    if (!lf_swapIn(unpacked, installed)) {
         lf_removeFolder(unpacked);
         return false;
     }
@@ -143,6 +203,43 @@ bool lf_installPackage(const Version& remote, const UpdateSettings& settings) {
 }
 
 }  // namespace
+
+void gf_setMySimaddonRenameForTesting(FolderRename rename) {
+    std::lock_guard lock(g_renameMutex);
+    g_renameForTesting = std::move(rename);
+}
+
+void lf_finishMySimaddonSwap() {
+    const fs::path installed = gf_workingPath(gf_updateSettings().mySimaddonFolder);
+    const fs::path unpacked = lf_sibling(installed, ".new");
+    const fs::path old = lf_sibling(installed, ".old");
+    std::error_code error;
+    const bool there = fs::exists(installed, error);
+    if (error) return;  // cannot be told: nothing is touched
+    if (!there) {
+        // Forward when the new package is whole, else back to the old one.
+        const fs::path from = lf_isFolder(unpacked) && lf_holdsSomething(unpacked) ? unpacked
+                              : lf_isFolder(old)                                   ? old
+                                                                                   : fs::path();
+        if (!from.empty()) {
+            lf_renameFolder(from, installed, error);
+            if (error) {
+                gf_logMarkedF("{} could not be put in place from {}: {}", gf_pathToUtf8(installed),
+                              gf_pathToUtf8(from), error.message());
+                return;
+            }
+            gf_log("{} {} from {}: its update was cut short", gf_pathToUtf8(installed),
+                   from == unpacked ? "finished" : "restored", gf_pathToUtf8(from));
+        }
+    }
+    if (!lf_isFolder(installed)) return;
+    for (const char* suffix : {".new", ".old", ".part"}) {
+        const fs::path leftover = lf_sibling(installed, suffix);
+        if (lf_isFolder(leftover) && !lf_removeFolder(leftover)) {
+            gf_log("{} could not be removed", gf_pathToUtf8(leftover));
+        }
+    }
+}
 
 bool lf_mySimaddonMissing() {
     std::error_code error;

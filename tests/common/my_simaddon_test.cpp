@@ -122,6 +122,103 @@ TEST_F(MySimaddonTest, ABadArchiveLeavesTheFolderAndItsVersion) {
     }
 }
 
+// Every entry refused, or none at all: no file written is a failed update,
+// so the installed folder and its version stay and a later start tries again.
+TEST_F(MySimaddonTest, APackageThatGivesNoFileIsAFailedUpdate) {
+    const std::vector<std::vector<ZipFixtureEntry>> packages{
+        {{"CON.xml", "device"}, {"bad name.xml", "blank"}, {"sub/", ""}}, {{"only/", ""}}};
+    for (const auto& entries : packages) {
+        SCOPED_TRACE(entries.front().name);
+        installOld();
+        publish("2.0.0", entries);
+        EXPECT_FALSE(lf_updateMySimaddon());
+        EXPECT_EQ(installed(), (std::map<std::string, std::string>{{"OLD.txt", "old pointer"}}));
+        EXPECT_EQ(mySimaddonVersion, "1.0.0");
+        EXPECT_TRUE(logContains("my_simaddon2024.zip holds no file this program writes: "));
+        EXPECT_FALSE(logContains("mysimaddon has been updated"));
+        EXPECT_EQ(workTree(), (std::set<std::string>{"airports", "airports/my_simaddon", "airports/my_simaddon/OLD.txt"}));
+    }
+}
+
+// The swap's second rename fails: the old folder is put back.
+TEST_F(MySimaddonTest, AFailedSwapPutsTheOldFolderBack) {
+    installOld();
+    publish("2.0.0", {{"EGLL.xml", "egll"}});
+    gf_setMySimaddonRenameForTesting([](const std::filesystem::path& from, const std::filesystem::path& to,
+                                        std::error_code& error) {
+        if (gf_pathToUtf8(from.filename()) == "my_simaddon.new") {
+            error = std::make_error_code(std::errc::permission_denied);
+            return;
+        }
+        std::filesystem::rename(from, to, error);
+    });
+    EXPECT_FALSE(lf_updateMySimaddon());
+    gf_setMySimaddonRenameForTesting({});
+    EXPECT_EQ(installed(), (std::map<std::string, std::string>{{"OLD.txt", "old pointer"}}));
+    EXPECT_EQ(mySimaddonVersion, "1.0.0");
+    EXPECT_TRUE(logContains("could not be replaced: "));
+    EXPECT_EQ(workTree(), (std::set<std::string>{"airports", "airports/my_simaddon", "airports/my_simaddon/OLD.txt"}));
+}
+
+// A kill between the two renames leaves my_simaddon.old and a whole
+// my_simaddon.new: the next start finishes the swap from the new package.
+TEST_F(MySimaddonTest, AKillBetweenTheRenamesIsFinishedAtTheNextStart) {
+    struct Killed {};
+    installOld();
+    publish("2.0.0", {{"EGLL.xml", "egll"}});
+    gf_setMySimaddonRenameForTesting([](const std::filesystem::path& from, const std::filesystem::path& to,
+                                        std::error_code& error) {
+        if (gf_pathToUtf8(from.filename()) == "my_simaddon.new") throw Killed{};
+        std::filesystem::rename(from, to, error);
+    });
+    EXPECT_THROW(lf_updateMySimaddon(), Killed);
+    gf_setMySimaddonRenameForTesting({});
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    lf_finishMySimaddonSwap();
+    EXPECT_EQ(installed(), (std::map<std::string, std::string>{{"EGLL.txt", "egll"}}));
+    EXPECT_EQ(workTree(), (std::set<std::string>{"airports", "airports/my_simaddon", "airports/my_simaddon/EGLL.txt"}));
+    EXPECT_TRUE(logContains("my_simaddon finished from "));
+}
+
+// What a start finds beside my_simaddon after a cut: forward from a whole
+// ".new", else back from ".old"; the leftovers go once my_simaddon is there.
+TEST_F(MySimaddonTest, AStartFinishesOrUndoesACutSwap) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // relative to airports, each holding its own name
+        std::map<std::string, std::string> after;
+        const char* logPart;
+    };
+    const std::vector<Case> cases{
+        {"killed between the renames", {"my_simaddon.old/OLD.txt", "my_simaddon.new/NEW.txt"}, {{"NEW.txt", "my_simaddon.new/NEW.txt"}}, "finished from"},
+        {"first install, killed before its rename", {"my_simaddon.new/NEW.txt"}, {{"NEW.txt", "my_simaddon.new/NEW.txt"}}, "finished from"},
+        {"killed while unpacking, old moved away", {"my_simaddon.old/OLD.txt", "my_simaddon.part/HALF.txt"}, {{"OLD.txt", "my_simaddon.old/OLD.txt"}}, "restored from"},
+        {"an empty new folder is no package", {"my_simaddon.old/OLD.txt", "my_simaddon.new/"}, {{"OLD.txt", "my_simaddon.old/OLD.txt"}}, "restored from"},
+        {"in place, leftovers beside it", {"my_simaddon/CUR.txt", "my_simaddon.old/OLD.txt", "my_simaddon.new/NEW.txt", "my_simaddon.part/HALF.txt"}, {{"CUR.txt", "my_simaddon/CUR.txt"}}, nullptr},
+    };
+    const fs::path airports = work.path() / "airports";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(airports);
+        for (const auto& file : c.files) {
+            fs::create_directories((airports / file).parent_path());
+            if (!file.ends_with("/")) test::writeBytes(airports / file, file);
+        }
+        lf_closeLogFile();
+        lf_openLogFile(logs.path() / "Log.txt");
+        lf_finishMySimaddonSwap();
+        EXPECT_EQ(installed(), c.after);
+        std::set<std::string> expected{"airports", "airports/my_simaddon"};
+        for (const auto& [name, bytes] : c.after) expected.insert("airports/my_simaddon/" + name);
+        EXPECT_EQ(workTree(), expected);
+        if (c.logPart) EXPECT_TRUE(logContains(c.logPart)) << c.logPart;
+    }
+    fs::remove_all(airports);
+    lf_finishMySimaddonSwap();  // nothing there: nothing made
+    EXPECT_TRUE(workTree().empty());
+}
+
 TEST_F(MySimaddonTest, NoVersionInfoEndsTheUpdate) {
     EXPECT_FALSE(lf_updateMySimaddon());
     EXPECT_TRUE(logHas("===> No mysimaddon version info found at the SKTD server?"));
