@@ -4,6 +4,7 @@
 #include "common/message_lines.h"
 #include "common/report.h"
 #include "common/stop_door.h"
+#include "common/utf.h"
 #include "common/version.h"
 #include "settings/settings.h"
 #include "shell/main_window.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace skt {
@@ -112,8 +114,12 @@ int lf_runApplication() {
         gf_logString("initInstance failed");
         return 0;
     }
-    if (!g_appDataFolder.empty() && !std::filesystem::exists(g_appDataFolder)) {
-        std::filesystem::create_directory(g_appDataFolder);
+    if (!g_appDataFolder.empty()) {
+        // With its parents; a folder that cannot be made is said in the log,
+        // and the settings' saves then say what failed.
+        std::error_code error;
+        std::filesystem::create_directories(g_appDataFolder, error);
+        if (error) gf_log("{} could not be created: {}", gf_pathToUtf8(g_appDataFolder), error.message());
     }
     platform::postAppMessage(platform::AppMessage::startService);
     return platform::runMessageLoop();

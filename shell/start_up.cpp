@@ -1,5 +1,6 @@
 #include "shell/start_up.h"
 
+#include "common/atomic_file.h"
 #include "common/display.h"
 #include "common/downloads.h"
 #include "common/exceptions.h"
@@ -114,6 +115,8 @@ std::vector<ProgramFolder> lf_programFolders() {
             {g_myRegcodesFolder}};
 }
 
+// A missing folder is made with its parents: a fresh program folder has no
+// input either.
 void lf_createFolder(const fs::path& folder, bool whenNotFolder) {
     std::error_code error;
     const fs::file_status status = fs::status(folder, error);
@@ -121,11 +124,21 @@ void lf_createFolder(const fs::path& folder, bool whenNotFolder) {
     const bool create = whenNotFolder ? status.type() != fs::file_type::directory
                                       : status.type() == fs::file_type::not_found;
     if (!create) return;
-    fs::create_directory(folder, error);
+    fs::create_directories(folder, error);
     if (error) throw fs::filesystem_error("create_directory", folder, error);
-    if (!fs::is_directory(folder)) {
-        throw fs::filesystem_error("create_directory", folder, std::make_error_code(std::errc::not_a_directory));
+    if (!fs::is_directory(folder, error)) {
+        throw fs::filesystem_error("create_directory", folder,
+                                   error ? error : std::make_error_code(std::errc::not_a_directory));
     }
+}
+
+// The temporary files of whole-file writes that a kill cut short, in every
+// folder such files are written to.
+void lf_removeLeftTemporaries() {
+    std::vector<fs::path> folders{fs::path("."), g_inputFolder};
+    for (const auto& folder : lf_programFolders()) folders.push_back(folder.path);
+    if (!g_appDataFolder.empty()) folders.push_back(g_appDataFolder);
+    for (const auto& folder : folders) gf_removeLeftTemporaries(folder);
 }
 
 void lf_checkProgramFolder() {
@@ -213,7 +226,9 @@ void lf_startUpChecks() {
     lf_loadAllParameters();  // with the version check
     gf_invalidateBand(Band::status);
     stripCommunitySuffix(lf_selectedInstallPath());
+    lf_finishMySimaddonSwap();  // before the folders: an empty my_simaddon would hide the cut
     lf_createFolders();
+    lf_removeLeftTemporaries();
     g_userMaxLive = g_MAX_LIVE.current.load();
     if (!g_restartPending) lf_checkProgramUpdate();
     if (!g_MSFS_2020.current) {
@@ -221,7 +236,10 @@ void lf_startUpChecks() {
         if (!g_restartPending) lf_updateMySimaddon();
     }
     lf_firstControlGroup();
-    g_PROGRAM_INSTALL_PATH.setAndSave(gf_pathToUtf8(fs::current_path()));
+    std::error_code folderError;
+    const fs::path programFolder = fs::current_path(folderError);
+    if (folderError) throw fs::filesystem_error("current_path", folderError);
+    g_PROGRAM_INSTALL_PATH.setAndSave(gf_pathToUtf8(programFolder));
     g_nowWeekSlot = gf_weekSlotNow();
     if (!g_dbaseLoaded) {
         if (const auto hooks = gf_startUpHooks(); hooks.gf_readDbase) hooks.gf_readDbase();

@@ -325,13 +325,85 @@ TEST_F(StartUpTest, StopDuringTheScansEndsTheStartUp) {
     EXPECT_TRUE(stops.empty());
 }
 
+// A fresh program folder holds only docs (and the program): every folder
+// the start-up needs is made with its parents, and the run is handed over.
+TEST_F(StartUpTest, FreshProgramFolderGetsEveryFolderWithItsParents) {
+    fs::remove(program / "input");
+    lf_startUpSKTD();
+    EXPECT_EQ(gf_windowLines().error, "");
+    for (const char* f : {"input/my_regcodes", "output/info", "airports/learned/stock", "airports/my_thirdparty"}) {
+        EXPECT_TRUE(fs::is_directory(program / f)) << f;
+    }
+    const auto c = takeCalls();
+    EXPECT_NE(std::find(c.begin(), c.end(), "gf_reserveMatchTables"), c.end());  // the runner started
+    EXPECT_TRUE(stops.empty());
+}
+
 TEST_F(StartUpTest, FailedFolderCreationIsASystemError) {
     fs::remove(program / "input");
+    test::writeBytes(program / "input", "a file where a folder must be");
     writeCurrentParameters();
     lf_startUpSKTD();
     EXPECT_NE(gf_windowLines().error.find("lf_startUpSKTD: "), std::string::npos) << gf_windowLines().error;
+    EXPECT_NE(gf_windowLines().error.find("create_directory"), std::string::npos) << gf_windowLines().error;
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].first, ExitReason::SYSTEM_ERROR);
+}
+
+// A kill during a whole-file write leaves "<target>.tmpN" beside its target:
+// the next start removes those and nothing else.
+TEST_F(StartUpTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
+    writeCurrentParameters();
+    fs::create_directories(program / "airports" / "learned" / "stock");
+    const std::vector<fs::path> left{g_appDataFolder / "parameters.xml.tmp0",
+                                     program / "output" / "LiveriesScanned.xml.tmp17",
+                                     program / "airports" / "my_park_airports.txt.tmp3",
+                                     program / "airports" / "learned" / "stock" / "EGLL.xml.tmp2",
+                                     program / "Callsign2ObjectId.txt.tmp5"};
+    const std::vector<fs::path> kept{program / "output" / "notes.tmp", program / "output" / "a.tmpx",
+                                     program / "output" / ".tmp4", program / "output" / "LiveriesScanned.xml"};
+    for (const auto& path : left) test::writeBytes(path, "half a file");
+    for (const auto& path : kept) test::writeBytes(path, "kept");
+    lf_startUpSKTD();
+    EXPECT_EQ(gf_windowLines().error, "");
+    for (const auto& path : left) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+        EXPECT_TRUE(logHas(gf_pathToUtf8(path.filename()) + " removed, left by an interrupted write")) << path;
+    }
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+// A kill between the two renames of the my_simaddon update: the next start
+// puts the whole new package in place before the folders are made.
+TEST_F(StartUpTest, AnInterruptedMySimaddonSwapIsFinishedFirst) {
+    writeCurrentParameters();
+    const fs::path airports = program / "airports";
+    fs::create_directories(airports / "my_simaddon.old");
+    fs::create_directories(airports / "my_simaddon.new");
+    test::writeBytes(airports / "my_simaddon.old" / "OLD.txt", "old");
+    test::writeBytes(airports / "my_simaddon.new" / "NEW.txt", "new");
+    lf_startUpSKTD();
+    EXPECT_EQ(gf_windowLines().error, "");
+    EXPECT_EQ(test::readBytes(airports / "my_simaddon" / "NEW.txt"), "new");
+    EXPECT_FALSE(fs::exists(airports / "my_simaddon.old"));
+    EXPECT_FALSE(fs::exists(airports / "my_simaddon.new"));
+    EXPECT_EQ(g_mySimaddonCount.load(), 1);
+}
+
+// A restart asks the update server nothing about the program.
+TEST_F(StartUpTest, ARestartSkipsTheProgramUpdate) {
+    writeCurrentParameters();
+    lf_startUpSKTD();
+    EXPECT_EQ(countLines(logLines(), "program update skipped"), 1);  // asked at the first start
+
+    lf_closeLogFile();
+    lf_openLogFile(folder.path() / "Log.txt");
+    gf_resetWindowLines();
+    g_userClosed = false;
+    g_restartPending = true;
+    lf_startUpSKTD();
+    EXPECT_TRUE(logHas("RealTraffic not detected at this PC"));  // the start-up ran
+    EXPECT_EQ(countLines(logLines(), "program update skipped"), 0);
 }
 
 }  // namespace

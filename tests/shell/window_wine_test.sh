@@ -12,10 +12,12 @@ source "$3"
 # A prefix of its own: the program writes parameters.xml into the roaming
 # application data, which must not touch the prefix the test programs share.
 export WINEPREFIX="$work/wine-prefix"
-# The program's folder: the start-up checks that it holds docs; input comes
-# with the program. The prefix has no simulator installation, so the start-up
+# A fresh program folder: docs alone beside the program (the start-up checks
+# for it) and the start-up makes every other folder, input with its
+# my_regcodes too. The prefix has no simulator installation, so the start-up
 # ends with its error line and the window waits for the user.
-mkdir -p "$work/run/docs" "$work/run/input"
+rm -rf "$work/run"
+mkdir -p "$work/run/docs"
 cd "$work/run" || exit 1
 rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
 skt_start_xvfb
@@ -120,6 +122,10 @@ first=
 head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
 grep -q 'PROGRAM_VERSION=10.9.3' Log.txt || fail "Log.txt has no settings lines"
 grep -q 'Error 150: No install path detected' Log.txt || fail "Log.txt has no installation path error"
+grep -q 'filesystem error' Log.txt && fail "Log.txt has a filesystem error"
+for f in input/my_regcodes output/info output/errors airports/learned/stock airports/my_simaddon airports/my_thirdparty; do
+  [[ -d $f ]] || fail "the start-up did not make $f"
+done
 grep -q 'Exiting: USER CLOSED SIM' Log.txt || fail "Log.txt has no exit line"
 grep -q 'User closed Skytender' Log.txt || fail "Log.txt has no user close line"
 tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$' ||
