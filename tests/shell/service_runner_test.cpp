@@ -25,6 +25,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,50 @@ TEST_F(ServiceRunnerTest, PositionIsAskedUntilKnownThenTheRunReachesTheMainLoop)
     EXPECT_EQ(head, (std::vector<std::string>{"gf_initTrafficContainers", "gate closed", "gf_sendUserPosition",
                                               "copyUserPositionToReader", "gate open"}));
     EXPECT_TRUE(stops.empty());
+}
+
+// The user closes the window while the simulator still reports 0/0: the
+// position wait ends at its next step, before the readers.
+TEST_F(ServiceRunnerTest, ClosingWhileTheUserIsAtZeroZeroEndsTheRun) {
+    test::gf_standin("sim 1\nuser position 0 0");
+    int halfSeconds = 0;
+    script = [&halfSeconds](milliseconds last) {
+        if (last != milliseconds(500)) return;
+        test::gf_standin("second");
+        if (++halfSeconds == 6) g_userClosed = true;
+        if (halfSeconds > 40) throw std::runtime_error("the position wait did not end at the close");
+    };
+    gf_runService();
+    EXPECT_EQ(halfSeconds, 6);
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
+    EXPECT_TRUE(stops.empty());
+}
+
+// A reader that cannot take its port: "Reader error" and a system-error stop
+// at once, and the first-traffic wait is not sat out.
+TEST_F(ServiceRunnerTest, AReaderThatFailsToStartStopsTheRun) {
+    const SocketHandle blocker = platform::openUdpSocket();
+    ASSERT_TRUE(platform::bindSocket(blocker, false, 0));
+    gf_setReaderPorts(platform::localPort(blocker), 0);
+    flightRunning();
+    flightScript(-1);
+    const auto base = script;
+    script = [&, base](milliseconds last) {
+        // The weather reader runs during the two seconds: its bind fails meanwhile.
+        for (int i = 0; last == milliseconds(2000) && i < 2000 && !g_readerError; ++i) {
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        base(last);
+    };
+    gf_runService();
+    platform::closeSocket(blocker);
+    EXPECT_EQ(gf_windowLines().error, "Reader error");
+    EXPECT_EQ(countLines(logLines(), "Error Reader error"), 1);
+    EXPECT_EQ(countLines(logLines(), "The WeatherReader has stopped with an error: "), 1);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0], std::make_pair(ExitReason::SYSTEM_ERROR, 0));
+    EXPECT_EQ(countLines(logLines(), "No traffic in this region?"), 0);
 }
 
 TEST_F(ServiceRunnerTest, NoTrafficIn15SecondsIsOnlyLogged) {
