@@ -76,9 +76,17 @@ bool lf_windowsSeesADevice(const std::string& name) {
 // plain names to the system too. The rule may refuse more than a given
 // Windows (COM0, the superscripts, CONIN$ are not devices everywhere).
 TEST(DeviceNames, WindowsAgrees) {
+    std::vector<std::string> probes = kDevices;
+    probes.insert(probes.end(), kNames.begin(), kNames.end());
+    for (const char* more : {"CON .txt", "COM1 .txt", "AUX:", "NUL:.txt", "lpt1. .xml", " CON", "CON\t", "CON..x",
+                             "COM1.", "COM1 ", "NUL . .", "conin$.txt", "PRN.xml.bak"}) {
+        probes.emplace_back(more);
+    }
     int devicesSeen = 0;
-    for (const auto& name : kDevices) {
-        if (lf_windowsSeesADevice(name)) ++devicesSeen;
+    for (const auto& name : probes) {
+        const bool device = lf_windowsSeesADevice(name);
+        devicesSeen += device ? 1 : 0;
+        if (device) EXPECT_TRUE(gf_isDeviceName(name)) << "Windows opens a device for \"" << name << "\"";
     }
     for (const char* name : {"CON", "NUL.txt", "AUX .xml", "COM1", "lpt9", "CON. ."}) {
         EXPECT_TRUE(lf_windowsSeesADevice(name)) << name;
