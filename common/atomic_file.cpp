@@ -104,23 +104,42 @@ bool gf_writeFileAtomically(const fs::path& target, std::string_view bytes) {
 
 bool gf_isTemporaryFileName(std::string_view name) { return lf_isTemporaryName(name); }
 
-int gf_removeLeftTemporaries(const fs::path& folder) {
+namespace {
+
+// Removes path when it is a left temporary file; true when it went.
+bool lf_removeWhenLeft(const fs::directory_entry& entry) {
+    const fs::path::string_type name = entry.path().filename().native();
+    if (!lf_isTemporaryName(std::basic_string_view<fs::path::value_type>(name))) return false;
     std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return 0;  // missing or unreadable: nothing this start can clear
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) return false;
+    // Under the lock: a write that starts meanwhile registers its name first.
+    std::lock_guard lock(g_writesMutex);
+    if (lf_writesUnderWay().contains(name)) return false;
+    return fs::remove(entry.path(), error);
+}
+
+template <typename Iterator>
+std::vector<fs::path> lf_removeLeft(Iterator it) {
     std::vector<fs::path> removed;
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) break;
-        const fs::path& path = it->path();
-        const fs::path::string_type name = path.filename().native();
-        if (!lf_isTemporaryName(std::basic_string_view<fs::path::value_type>(name))) continue;
-        std::error_code statusError;
-        if (!it->is_regular_file(statusError)) continue;
-        // Under the lock: a write that starts meanwhile registers its name first.
-        std::lock_guard lock(g_writesMutex);
-        if (lf_writesUnderWay().contains(name)) continue;
-        std::error_code removeError;
-        if (fs::remove(path, removeError)) removed.push_back(path);
+    std::error_code error;
+    for (const Iterator end; it != end; it.increment(error)) {
+        if (error) break;  // an unreadable folder: what was found so far counts
+        if (lf_removeWhenLeft(*it)) removed.push_back(it->path());
+    }
+    return removed;
+}
+
+}  // namespace
+
+int gf_removeLeftTemporaries(const fs::path& folder, bool withSubfolders) {
+    std::error_code error;
+    std::vector<fs::path> removed;
+    if (withSubfolders) {
+        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+        if (!error) removed = lf_removeLeft(std::move(it));
+    } else {
+        fs::directory_iterator it(folder, error);
+        if (!error) removed = lf_removeLeft(std::move(it));
     }
     for (const auto& path : removed) gf_log("{} removed, left by an interrupted write", gf_pathToUtf8(path));
     return static_cast<int>(removed.size());

@@ -54,9 +54,10 @@ private:
 // name followed by ".tmp" and digits.
 bool gf_isTemporaryFileName(std::string_view name);
 
-// Removes the temporary files directly in folder that an interrupted write
-// left ("<target>.tmpN"; the writes under way in this process are not
-// touched), each logged; the number removed. A missing folder holds none.
-int gf_removeLeftTemporaries(const std::filesystem::path& folder);
+// Removes the temporary files in folder (and, when asked, in the folders below
+// it; links to folders are not followed) that an interrupted write left
+// ("<target>.tmpN"; the writes under way in this process are not touched),
+// each logged; the number removed. A missing folder holds none.
+int gf_removeLeftTemporaries(const std::filesystem::path& folder, bool withSubfolders = false);
 
 }  // namespace skt

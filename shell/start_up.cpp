@@ -133,12 +133,12 @@ void lf_createFolder(const fs::path& folder, bool whenNotFolder) {
 }
 
 // The temporary files of whole-file writes that a kill cut short, in every
-// folder such files are written to.
+// folder such files are written to (learned airport files lie in folders of
+// their publishers).
 void lf_removeLeftTemporaries() {
-    std::vector<fs::path> folders{fs::path("."), g_inputFolder};
-    for (const auto& folder : lf_programFolders()) folders.push_back(folder.path);
-    if (!g_appDataFolder.empty()) folders.push_back(g_appDataFolder);
-    for (const auto& folder : folders) gf_removeLeftTemporaries(folder);
+    gf_removeLeftTemporaries(".");
+    for (const auto& folder : {g_inputFolder, g_outputFolder, g_airportsFolder}) gf_removeLeftTemporaries(folder, true);
+    if (!g_appDataFolder.empty()) gf_removeLeftTemporaries(g_appDataFolder);
 }
 
 void lf_checkProgramFolder() {

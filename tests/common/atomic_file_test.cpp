@@ -100,6 +100,13 @@ TEST(AtomicFileTest, LeftTemporariesGoButAWriteUnderWayStays) {
     ASSERT_TRUE(writer.commit());
     EXPECT_EQ(test::readBytes(dir / "LiveriesScanned.xml"), "<liveries/>");
     EXPECT_EQ(gf_removeLeftTemporaries(dir / "missing"), 0);
+
+    // Below the folder only when asked.
+    fs::create_directories(dir / "learned" / "Fly Co");
+    test::writeBytes(dir / "learned" / "Fly Co" / "EGLL.xml.tmp9", "x");
+    EXPECT_EQ(gf_removeLeftTemporaries(dir), 0);
+    EXPECT_EQ(gf_removeLeftTemporaries(dir, true), 1);
+    EXPECT_FALSE(fs::exists(dir / "learned" / "Fly Co" / "EGLL.xml.tmp9"));
 }
 
 }  // namespace

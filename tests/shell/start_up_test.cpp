@@ -355,10 +355,12 @@ TEST_F(StartUpTest, FailedFolderCreationIsASystemError) {
 TEST_F(StartUpTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
     writeCurrentParameters();
     fs::create_directories(program / "airports" / "learned" / "stock");
+    fs::create_directories(program / "airports" / "learned" / "thirdparty" / "Fly Co");
     const std::vector<fs::path> left{g_appDataFolder / "parameters.xml.tmp0",
                                      program / "output" / "LiveriesScanned.xml.tmp17",
                                      program / "airports" / "my_park_airports.txt.tmp3",
                                      program / "airports" / "learned" / "stock" / "EGLL.xml.tmp2",
+                                     program / "airports" / "learned" / "thirdparty" / "Fly Co" / "LSZH.xml.tmp9",
                                      program / "Callsign2ObjectId.txt.tmp5"};
     const std::vector<fs::path> kept{program / "output" / "notes.tmp", program / "output" / "a.tmpx",
                                      program / "output" / ".tmp4", program / "output" / "LiveriesScanned.xml"};
