@@ -38,7 +38,8 @@ std::string gf_downloadBaseUrl(bool force);
 // installer's path when a newer version was downloaded and verified; every
 // failure only shows its messages, and the start-up goes on.
 void lf_checkProgramUpdate();
-// true when the folder my_simaddon does not exist in the airports folder.
+// true when the folder my_simaddon does not exist in the airports folder, or
+// holds nothing (the start-up makes it empty before the update runs).
 bool lf_mySimaddonMissing();
 // The my_simaddon package update; true when a new package was installed.
 // A package that gives no file is a failed update.

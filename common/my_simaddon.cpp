@@ -242,8 +242,10 @@ void lf_finishMySimaddonSwap() {
 }
 
 bool lf_mySimaddonMissing() {
-    std::error_code error;
-    return !fs::is_directory(gf_workingPath(gf_updateSettings().mySimaddonFolder), error);
+    // An empty folder counts as missing: the start-up makes the folder before
+    // the update runs, and an installed package always holds a file.
+    const fs::path folder = gf_workingPath(gf_updateSettings().mySimaddonFolder);
+    return !lf_isFolder(folder) || !lf_holdsSomething(folder);
 }
 
 bool lf_updateMySimaddon() {

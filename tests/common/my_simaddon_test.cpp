@@ -87,6 +87,13 @@ TEST_F(MySimaddonTest, AnUpToDatePackageDownloadsNothingUnlessItsFolderIsGone) {
     EXPECT_TRUE(lf_updateMySimaddon());
     EXPECT_EQ(installed(), (std::map<std::string, std::string>{{"EGLL.txt", "new"}}));
     EXPECT_EQ(mySimaddonVersion, "1.0.0");
+
+    // Deleted by the user, then made again, empty, by the start-up's folders.
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    EXPECT_TRUE(lf_mySimaddonMissing());
+    EXPECT_TRUE(lf_updateMySimaddon());
+    EXPECT_EQ(installed(), (std::map<std::string, std::string>{{"EGLL.txt", "new"}}));
 }
 
 TEST_F(MySimaddonTest, ABadArchiveLeavesTheFolderAndItsVersion) {
