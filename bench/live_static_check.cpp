@@ -4,7 +4,7 @@
 // four stands, near enough to be compared with them but too far to remove
 // any, so every call does its whole work. Beside it, in the same iteration,
 // the baseline: every taxiing aircraft against every static, as the check
-// did before it used a grid. n and 2n at the same density show the growth.
+// did before it used a grid. n, 2n and 4n at the same density show the growth.
 #include "common/log.h"
 #include "settings/settings.h"
 #include "traffic/aircraft_objects.h"
@@ -112,6 +112,6 @@ void BM_liveVersusStatic(benchmark::State& state) {
     state.counters["pairwise_us_median"] = pairwise[pairwise.size() / 2];
     state.counters["ratio_median"] = checks[checks.size() / 2] / pairwise[pairwise.size() / 2];
 }
-BENCHMARK(BM_liveVersusStatic)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_liveVersusStatic)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
