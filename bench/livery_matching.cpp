@@ -73,6 +73,7 @@ void matchLoop(benchmark::State& state, skt::FlightData a, int expectedStep) {
     state.counters["p999_us"] = micros[micros.size() * 999 / 1000];
     state.counters["max_us"] = micros.back();
     state.counters["cpu_p999_us"] = cpuMicros[cpuMicros.size() * 999 / 1000];
+    state.counters["cpu_p9999_us"] = cpuMicros[cpuMicros.size() * 9999 / 10000];
     state.counters["cpu_max_us"] = cpuMicros.back();
 }
 
