@@ -9,6 +9,7 @@
 #include "settings/parameters_xml.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <unordered_set>
 
 namespace skt {
@@ -54,8 +55,10 @@ void lf_readParkPositions(const pugi::xml_document& document, std::vector<ParkPo
         const bool ramp = gf_attributeAsBool(parkpos, "ramp");
         const bool cargo = gf_attributeAsBool(parkpos, "cargo");
         std::vector<StandOption> options;
+        const auto all = parkpos.children("opt");
+        options.reserve(static_cast<std::size_t>(std::distance(all.begin(), all.end())));
         int next = 1;
-        for (const auto opt : parkpos.children("opt")) {
+        for (const auto opt : all) {
             auto option = lf_readStandOption(opt);
             // Tow movements are no parking.
             if (option.callsign.starts_with("TOW ")) continue;

@@ -1,6 +1,6 @@
 // The learned-file merge: settings snapshot, hand-made replacement, manual
-// stands and learned options, applied to a copy of the stands that replaces
-// them only when the whole file was merged.
+// stands and learned options, applied to the stands in place and undone
+// unless the whole file was merged.
 #include "airportdata/learned_merge.h"
 
 #include "airportdata/airport_file.h"
@@ -19,6 +19,7 @@
 #include "traffic/injection_radius.h"
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -99,6 +100,8 @@ void lf_applySettingsSnapshot(const pugi::xml_document& document) {
 // movements kept.
 std::vector<StandOption> lf_readLearnedOptions(pugi::xml_node parkpos, int next) {
     std::vector<StandOption> options;
+    const auto all = parkpos.children("opt");
+    options.reserve(static_cast<std::size_t>(std::distance(all.begin(), all.end())));
     for (const auto opt : parkpos.children("opt")) {
         auto option = lf_readStandOption(opt);
         option.id = next++;
@@ -128,20 +131,50 @@ void lf_addManualStand(pugi::xml_node parkpos, const std::string& id, const std:
     byId.emplace(id, stands.size() - 1);
 }
 
+// What a merge changes in a stand, as it was before: a merge that fails
+// part-way is undone from these, without a copy of every stand.
+struct StandBefore {
+    std::size_t index;
+    double radiusNm;
+    bool radiusChanged;
+    bool cargo;
+    bool cargoChanged;
+    std::size_t options;
+};
+
 void lf_mergeStands(const pugi::xml_document& document, const std::string& path, std::vector<ParkPosition>& stands) {
-    // The first stand of an id takes its learned element.
-    std::unordered_map<std::string, std::size_t> byId;
-    byId.reserve(stands.size() * 2);
-    for (std::size_t i = 0; i < stands.size(); ++i) byId.emplace(stands[i].id, i);
-    for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
-        const std::string id = gf_attributeAsString(parkpos, "id");
-        if (gf_attributeAsBool(parkpos, "manual")) {
-            lf_addManualStand(parkpos, id, path, stands, byId);
-        } else if (const auto found = byId.find(id); found != byId.end()) {
-            mergeLearnedStand(parkpos, id, stands[found->second]);
-        } else {
-            gf_log("learned stand {} in {} not found?", id, path);
+    const std::size_t standCount = stands.size();
+    std::vector<StandBefore> before;
+    try {
+        // The first stand of an id takes its learned element.
+        std::unordered_map<std::string, std::size_t> byId;
+        byId.reserve(stands.size() * 2);
+        for (std::size_t i = 0; i < stands.size(); ++i) byId.emplace(stands[i].id, i);
+        for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
+            const std::string id = gf_attributeAsString(parkpos, "id");
+            if (gf_attributeAsBool(parkpos, "manual")) {
+                lf_addManualStand(parkpos, id, path, stands, byId);
+            } else if (const auto found = byId.find(id); found != byId.end()) {
+                ParkPosition& stand = stands[found->second];
+                before.push_back({found->second, stand.radiusNm, stand.radiusChanged, stand.cargo, stand.cargoChanged,
+                                  stand.options.size()});
+                mergeLearnedStand(parkpos, id, stand);
+            } else {
+                gf_log("learned stand {} in {} not found?", id, path);
+            }
         }
+    } catch (...) {
+        // Latest first, so a stand merged twice gets its first state back.
+        for (auto b = before.rbegin(); b != before.rend(); ++b) {
+            ParkPosition& stand = stands[b->index];
+            stand.radiusNm = b->radiusNm;
+            stand.radiusChanged = b->radiusChanged;
+            stand.cargo = b->cargo;
+            stand.cargoChanged = b->cargoChanged;
+            stand.options.erase(stand.options.begin() + static_cast<std::ptrdiff_t>(b->options), stand.options.end());
+        }
+        stands.erase(stands.begin() + static_cast<std::ptrdiff_t>(standCount), stands.end());
+        throw;
     }
 }
 
@@ -183,7 +216,9 @@ bool mergeLearnedStand(pugi::xml_node parkpos, std::string_view learnedId, ParkP
         stand.cargoChanged = true;
     }
     int next = stand.options.empty() ? 1 : stand.options.back().id + 1;
-    for (auto& option : lf_readLearnedOptions(parkpos, 0)) {
+    auto learned = lf_readLearnedOptions(parkpos, 0);
+    stand.options.reserve(stand.options.size() + learned.size());
+    for (auto& option : learned) {
         bool known = false;
         for (const auto& held : stand.options) {
             if (lf_sameStandOption(held, option)) {
@@ -236,8 +271,7 @@ void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirpor
                 gf_logIndentedF("{:24}: {}", "handmade", *value);
                 madeByHand = true;
             } else {
-                merged = stands;
-                lf_mergeStands(document, used, merged);
+                lf_mergeStands(document, used, stands);  // undone when it throws
             }
         } catch (const std::exception& e) {
             // Not merged whole: the stands stay as the park file gave them.
@@ -245,7 +279,7 @@ void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirpor
             if (used == path) lf_keepUnmergedCopy(path);
             return;
         }
-        stands.swap(merged);
+        if (madeByHand) stands.swap(merged);
         handmade = madeByHand;
     } catch (const std::exception& e) {
         gf_log("exception in lf_readLearned: {}", e.what());

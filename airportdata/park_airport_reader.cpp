@@ -177,6 +177,18 @@ void lf_linkOverlappingStands(std::vector<ParkPosition>& stands) {
     }
     std::sort(order.begin(), order.end(),
               [&stands](std::size_t a, std::size_t b) { return stands[a].latitude < stands[b].latitude; });
+    // Each stand as a point on the unit sphere, in the same order: the chord
+    // between two is never longer than their arc, so a pair whose chord alone
+    // is too long is passed over without the haversine, which decides the rest.
+    struct Point {
+        double x, y, z;
+    };
+    std::vector<Point> points;
+    points.reserve(order.size());
+    for (const std::size_t i : order) {
+        const double f = stands[i].latitude * kDegToRad, l = stands[i].longitude * kDegToRad;
+        points.push_back({std::cos(f) * std::cos(l), std::cos(f) * std::sin(l), std::sin(f)});
+    }
     constexpr double kNmPerDegree = 60.0;
     for (std::size_t x = 0; x < order.size(); ++x) {
         auto& a = stands[order[x]];
@@ -185,6 +197,9 @@ void lf_linkOverlappingStands(std::vector<ParkPosition>& stands) {
             auto& b = stands[order[y]];
             if (1.1 * (b.latitude - a.latitude) * kNmPerDegree > reach) break;
             if (a.number == b.number) continue;
+            const double dx = points[x].x - points[y].x, dy = points[x].y - points[y].y, dz = points[x].z - points[y].z;
+            const double chordNm = std::sqrt(dx * dx + dy * dy + dz * dz) * kEarthRadiusNm;
+            if (chordNm * 1.1 > (a.radiusNm + b.radiusNm) * (1.0 + 1e-9) + 1e-12) continue;
             if (a.radiusNm + b.radiusNm > 1.1 * gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude})) {
                 a.neighbours.push_back(b.number);
                 b.neighbours.push_back(a.number);

@@ -2,12 +2,16 @@
 // the test writer (10 % with an airport of 300 stands, half of them linked
 // sim add-ons, half generated), against reading the bytes the scan needs:
 // the header and section table of every file and the airport files whole,
-// on the same number of threads. Warm cache: the tree is written once and
-// read before the first iteration.
+// on the same number of threads, after a walk of the folders as the scan
+// walks them. The scan's iterations time that baseline too and print the
+// ratio. Warm cache: the tree is written once and read before the first
+// iteration; both trees are removed at the end.
 #include "airportdata/airport_links.h"
 #include "airportdata/airports_scan.h"
+#include "airportdata/bgl_files.h"
 #include "airportdata/scan_log.h"
 #include "common/scan_slots.h"
+#include "common/utf.h"
 #include "liveries/aircraft_database.h"
 #include "platform/platform.h"
 #include "support/bgl_writer.h"
@@ -15,7 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,10 +93,21 @@ Tree buildTree(bool output) {
         return t;
 }
 
+// The two trees (about 46 MB each) are removed when the program ends.
+struct Trees {
+    Tree withOutput = buildTree(true);
+    Tree readOnly = buildTree(false);
+    ~Trees() {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(withOutput.program, ec);
+        fs::remove_all(readOnly.program, ec);
+    }
+};
+
 const Tree& tree(bool output) {
-    static const Tree withOutput = buildTree(true);
-    static const Tree readOnly = buildTree(false);
-    return output ? withOutput : readOnly;
+    static const Trees trees;
+    return output ? trees.withOutput : trees.readOnly;
 }
 
 void setUp(const Tree& t) {
@@ -102,11 +119,7 @@ void setUp(const Tree& t) {
 }
 
 // What the scan must read, read on as many threads as the scan runs tasks.
-void BM_readScanBytes(benchmark::State& state) {
-    const auto& t = tree(true);
-    setUp(t);
-    const auto threads = static_cast<std::size_t>(skt::g_maxScanTasks.load());
-    for (auto _ : state) {
+std::uint64_t lf_readBytes(const Tree& t, std::size_t threads) {
         std::atomic<std::size_t> next{0};
         std::atomic<std::uint64_t> bytes{0};
         std::vector<std::thread> workers;
@@ -127,9 +140,37 @@ void BM_readScanBytes(benchmark::State& state) {
             });
         }
         for (auto& w : workers) w.join();
-        benchmark::DoNotOptimize(bytes.load());
-    }
+        return bytes.load();
+}
+
+void BM_readScanBytes(benchmark::State& state) {
+    const auto& t = tree(true);
+    setUp(t);
+    const auto threads = static_cast<std::size_t>(skt::g_maxScanTasks.load());
+    for (auto _ : state) benchmark::DoNotOptimize(lf_readBytes(t, threads));
     state.counters["threads"] = static_cast<double>(threads);
+}
+
+// The walk as the scan makes it, on one thread: links followed, every
+// entry's path as text, its kind, the skipped words and the extension.
+std::size_t lf_walkAsTheScan(const Tree& t) {
+    std::size_t candidates = 0;
+    fs::recursive_directory_iterator it(
+        t.community, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied);
+    std::error_code ec;
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const auto& entry = *it;
+        const auto text = skt::gf_pathToUtf8(entry.path());
+        std::error_code statusError;
+        const bool folder = entry.is_directory(statusError);
+        if (skt::lf_isSkippedScanPath(text)) {
+            if (folder) it.disable_recursion_pending();
+            continue;
+        }
+        if (folder || !entry.is_regular_file()) continue;
+        if (skt::lf_isBglExtension(skt::gf_pathToUtf8(entry.path().extension()))) ++candidates;
+    }
+    return candidates;
 }
 BENCHMARK(BM_readScanBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,9 +180,7 @@ void BM_walkTree(benchmark::State& state) {
     const auto& t = tree(true);
     setUp(t);
     for (auto _ : state) {
-        std::size_t entries = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(t.community)) entries += entry.is_regular_file() ? 1 : 0;
-        benchmark::DoNotOptimize(entries);
+        benchmark::DoNotOptimize(lf_walkAsTheScan(t));
     }
 }
 BENCHMARK(BM_walkTree)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -150,9 +189,32 @@ void BM_airportsScan(benchmark::State& state) {
     const auto& t = tree(state.range(0) != 0);
     setUp(t);
     const std::vector<std::string> roots = {t.community.string()};
+    const auto threads = static_cast<std::size_t>(skt::g_maxScanTasks.load());
+    std::vector<double> ratios;
+    double baseMs = 0.0, scanMs = 0.0;
     for (auto _ : state) {
+        // The baseline in the same iteration: the walk, then the bytes.
+        const auto baseStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lf_walkAsTheScan(t));
+        benchmark::DoNotOptimize(lf_readBytes(t, threads));
+        const auto start = std::chrono::steady_clock::now();
         skt::lf_runAirportScan(roots);
+        const auto end = std::chrono::steady_clock::now();
+        const double base = std::chrono::duration<double, std::milli>(start - baseStart).count();
+        const double scan = std::chrono::duration<double, std::milli>(end - start).count();
+        baseMs += base;
+        scanMs += scan;
+        ratios.push_back(scan / base);
     }
+    std::sort(ratios.begin(), ratios.end());
+    const double n = static_cast<double>(ratios.size());
+    state.counters["scan_ms"] = scanMs / n;
+    state.counters["walk_plus_bytes_ms"] = baseMs / n;
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    std::printf("airports scan %s: %.1f ms, walk plus bytes %.1f ms, ratio %.2f (median of %zu)\n",
+                state.range(0) != 0 ? "writing" : "nothing written", scanMs / n, baseMs / n,
+                ratios[ratios.size() / 2], ratios.size());
     state.counters["airports"] = skt::g_scanAirportsFound.load();
     state.counters["files"] = skt::g_scanFilesRead.load();
 }

@@ -6,7 +6,7 @@
 // database corrections, sort, reports, cache, index and the other tables)
 // from the files and from the cache is measured against the same two
 // baselines. The files sit in the page cache after the first round. The main
-// prints each ratio.
+// prints each ratio, for the walk and parse also of the process CPU time.
 #include "common/display.h"
 #include "common/scan_pool.h"
 #include "common/scan_slots.h"
@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -141,15 +142,28 @@ std::string readWhole(const fs::path& path) {
     return bytes;
 }
 
+// CPU time of the whole process (every scan thread), in ms: the wall ratio
+// hides parsing work on a quiet machine, which has cores to spare.
+double lf_processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+double g_parseCpuMs = 0.0;  // per iteration, of the last run
+double g_readCpuMs = 0.0;
+
 void BM_walkAndParse(benchmark::State& state) {
     const Tree& t = tree();
     std::size_t liveries = 0;
+    const double cpuStart = lf_processCpuMs();
     for (auto _ : state) {
         skt::g_liveries.clear();
         skt::lf_clearScanCollections();
         skt::lf_walkLiveryFolder(1, t.package);
         liveries = skt::g_liveries.size();
     }
+    g_parseCpuMs = (lf_processCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = g_parseCpuMs;
     state.counters["liveries"] = static_cast<double>(liveries);
     state.counters["threads"] = skt::g_maxScanTasks.load();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.bytes));
@@ -160,6 +174,7 @@ void BM_walkAndParse(benchmark::State& state) {
 void BM_findAndReadBytes(benchmark::State& state) {
     const Tree& t = tree();
     std::size_t total = 0;
+    const double cpuStart = lf_processCpuMs();
     for (auto _ : state) {
         skt::ScanPool pool(skt::g_maxScanTasks.load());
         std::deque<std::future<std::size_t>> pending;
@@ -174,6 +189,8 @@ void BM_findAndReadBytes(benchmark::State& state) {
         }
         for (auto& future : pending) total += future.get();
     }
+    g_readCpuMs = (lf_processCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = g_readCpuMs;
     if (total != t.bytes) state.SkipWithError("the byte counts differ");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.bytes));
 }
@@ -255,6 +272,10 @@ int main(int argc, char** argv) {
     };
     std::printf("walk and parse / find and read bytes: %.2f\n",
                 ratio("BM_walkAndParse/min_time:2.000/real_time", "BM_findAndReadBytes/min_time:2.000/real_time"));
+    if (g_readCpuMs > 0.0) {
+        std::printf("walk and parse / find and read bytes, process CPU: %.2f (%.1f ms / %.1f ms)\n",
+                    g_parseCpuMs / g_readCpuMs, g_parseCpuMs, g_readCpuMs);
+    }
     std::printf("cache read / cache bytes: %.2f\n",
                 ratio("BM_readCache/min_time:1.000/real_time", "BM_readCacheBytes/min_time:1.000/real_time"));
     std::printf("start-up scan from files / find and read bytes: %.2f\n",

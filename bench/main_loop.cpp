@@ -66,6 +66,7 @@ void BM_MainLoopPeriod(benchmark::State& state) {
     state.counters["jitter_ms"] = std::sqrt(std::max(0.0, sumSquares / static_cast<double>(periods) - mean * mean));
     state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_MainLoopPeriod)->Arg(0)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Up to ticks of nearly the whole period.
+BENCHMARK(BM_MainLoopPeriod)->Arg(0)->Arg(2000)->Arg(8000)->Arg(9500)->Arg(9900)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -16,7 +16,9 @@
 // simulator answers every creation and removal between ticks.
 //
 // Reports the median, the 99th percentile and the largest tick time in
-// microseconds, and the heap allocations per tick.
+// microseconds, and the heap allocations (every malloc, calloc and realloc
+// of the service thread) per tick: the mean, the 99th percentile and the
+// largest, also over the steady ticks alone. LOG is on, as in the program.
 //
 // Every 100th tick is the cycle that carries the second tick: it also runs
 // the per-second checks of the main loop (replacement check, the user check
@@ -27,8 +29,10 @@
 // main loop's 15-second job runs it), so the ticks that follow place the new
 // candidates in their creation slots; argument 1 is the worst case of the
 // per-second checks: every static and every taxiing aircraft on the user's
-// latitude, so no pair is skipped before the haversine (no renewal: it would
-// put the statics back on their stands).
+// latitude, so no pair is skipped before the haversine, and each taxiing
+// aircraft halfway between two statics, near enough to be compared with both
+// yet too far to remove either; they are put there after the tick, which
+// would move them (no renewal: it would put the statics back on their stands).
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
@@ -72,20 +76,32 @@
 
 namespace {
 
+// Every heap allocation of the service thread while it counts: malloc,
+// calloc and realloc, which operator new and the C library's own users go
+// through too. The flag is static thread-local storage of the program, which
+// never allocates.
 std::atomic<long> g_allocations{0};
-std::atomic<bool> g_counting{false};
+__thread bool g_counting = false;
 
 }  // namespace
 
-// Counted global allocation: malloc and free behind new and delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t size) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* calloc(std::size_t count, std::size_t size) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
 
 namespace {
 
@@ -103,6 +119,10 @@ constexpr double kParkLat = 51.4619;
 constexpr double kParkLon = -0.473;
 constexpr double kParkElevationFt = 83.0;
 constexpr int kRenewalTicks = 10000;  // a renewal every 100 s of the run
+// The worst case's statics on one latitude line, 0.0015 degrees (about 100 m)
+// apart: a taxiing aircraft halfway between two of them is 0.028 nm from each,
+// beyond the 0.021 nm of two half spans of 0.0097 nm times 1.1.
+constexpr double kWorstSpacing = 0.0015;
 
 // Stand k (0-based) of the park airport: a grid of 40 columns about 60 m apart.
 LatLon lf_standAt(int k) { return LatLon{51.46 + (k / kStandColumns) * 0.00054, -0.49 + (k % kStandColumns) * 0.00087}; }
@@ -392,17 +412,22 @@ void lf_layOut(bool worst) {
     for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
         AircraftObject& st = g_staticAircraft[i];
         st.standLatitude = 51.6;
-        st.standLongitude = -0.46 + 0.001 * static_cast<double>(i + 1);
+        st.standLongitude = -0.46 + kWorstSpacing * static_cast<double>(i + 1);
     }
 }
 
+// Runs after the tick, right before the checks: the tick would move the
+// taxiing aircraft away from where the worst case puts them.
 void lf_prepareSecond(int t, bool worst) {
     g_newLiveIds.push_back(g_trackIds[static_cast<std::size_t>((t / 100) % kKnown)]);
+    int between = 0;
     for (auto& a : g_liveAircraft) {
         a.lastStaticCheckPosition = LatLon{0.0, 0.0};
         if (worst && a.motionPhase == kPhaseGround) {
+            // Halfway between two statics: on their latitude, near enough for
+            // any grid to hand both over, too far for either to go.
             a.simPosition.latitude = 51.6;
-            a.simPosition.longitude = 3.5;
+            a.simPosition.longitude = -0.46 + kWorstSpacing * (1.5 + (between++ * 6) % (kStatics - 1));
         }
     }
 }
@@ -418,8 +443,14 @@ void lf_setUpProgram() {
 
 void BM_TrafficTick(benchmark::State& state) {
     constexpr int kTicks = 30000;
-    g_LOG.current = std::getenv("SKT_BENCH_LOG") != nullptr;
-    if (g_LOG.current) lf_openLogFile(std::getenv("SKT_BENCH_LOG"));
+    // LOG is on, as the program starts: the log lines of matching, removals
+    // and parking are part of the tick. SKT_BENCH_LOG names the file to keep.
+    const char* keptLog = std::getenv("SKT_BENCH_LOG");
+    const auto logPath = keptLog != nullptr ? std::filesystem::path(keptLog)
+                                            : std::filesystem::temp_directory_path() /
+                                                  fmt::format("skt-bench-tick-{}-Log.txt", std::random_device{}());
+    g_LOG.current = true;
+    lf_openLogFile(logPath);
     g_randomEnabled = true;
     g_callsignReportPath = std::filesystem::temp_directory_path() / "skt_bench_Callsign2ObjectId.txt";
     lf_setUpProgram();
@@ -441,6 +472,10 @@ void BM_TrafficTick(benchmark::State& state) {
     secondCycles.reserve(kTicks / 100 + 1);
     secondChecks.reserve(kTicks / 100 + 1);
     long allocations = 0;
+    std::vector<long> tickAllocations;  // per tick
+    std::vector<long> steadyAllocations;  // ticks without a second's work, range reply, turnover or renewal
+    tickAllocations.reserve(kTicks);
+    steadyAllocations.reserve(kTicks);
     int renewals = 0;
     const auto matchesBefore = g_matchesPerStep;
     for (auto _ : state) {
@@ -451,6 +486,8 @@ void BM_TrafficTick(benchmark::State& state) {
         secondCycles.clear();
         secondChecks.clear();
         allocations = 0;
+        tickAllocations.clear();
+        steadyAllocations.clear();
         renewals = 0;
         int next = 0;
         for (int t = 0; t < kTicks; ++t) {
@@ -472,31 +509,54 @@ void BM_TrafficTick(benchmark::State& state) {
                 r.sample = lf_trackAt(index, due, lf_kindOf(index));
                 gf_queueIncomingRecord(r);
             }
-            if (t % 100 == 50) lf_turnOver(t / 100);
+            bool steady = true;
+            if (t % 100 == 50) {
+                lf_turnOver(t / 100);
+                steady = false;
+            }
             // The renewal, as the main loop's 15-second job runs it, between
             // ticks: the statics are kept or removed and the new candidates
             // are placed in the creation slots of the ticks that follow.
             if (state.range(0) == 0 && t % kRenewalTicks == 10) {
                 gf_adjustParking();
                 ++renewals;
+                steady = false;
             }
-            if (g_tickCount.load() % 20 == 1) lf_queueRangeReply();
+            if (g_tickCount.load() % 20 == 1) {
+                lf_queueRangeReply();
+                steady = false;
+            }
             lf_answerSimulator();
             const bool secondTick = t % 100 == 99;
-            if (secondTick) lf_prepareSecond(t, state.range(0) == 1);
+            steady = steady && !secondTick;
             const long before = g_allocations.load();
             g_counting = true;
             const auto start = std::chrono::steady_clock::now();
             gf_trafficTick();
             const auto ticked = std::chrono::steady_clock::now();
-            if (secondTick) lf_secondChecks(t / 100);
-            const auto end = std::chrono::steady_clock::now();
             g_counting = false;
-            allocations += g_allocations.load() - before;
-            micros.push_back(std::chrono::duration<double, std::micro>(ticked - start).count());
+            long secondAllocations = 0;
+            double checksMicros = 0.0;
             if (secondTick) {
-                secondCycles.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-                secondChecks.push_back(std::chrono::duration<double, std::micro>(end - ticked).count());
+                lf_prepareSecond(t, state.range(0) == 1);
+                const long beforeChecks = g_allocations.load();
+                g_counting = true;
+                const auto checksStart = std::chrono::steady_clock::now();
+                lf_secondChecks(t / 100);
+                const auto checksEnd = std::chrono::steady_clock::now();
+                g_counting = false;
+                secondAllocations = g_allocations.load() - beforeChecks;
+                checksMicros = std::chrono::duration<double, std::micro>(checksEnd - checksStart).count();
+            }
+            const long tickAllocs = g_allocations.load() - before - secondAllocations;
+            allocations += tickAllocs + secondAllocations;
+            tickAllocations.push_back(tickAllocs + secondAllocations);
+            if (steady) steadyAllocations.push_back(tickAllocs);
+            const double tickMicros = std::chrono::duration<double, std::micro>(ticked - start).count();
+            micros.push_back(tickMicros);
+            if (secondTick) {
+                secondCycles.push_back(tickMicros + checksMicros);
+                secondChecks.push_back(checksMicros);
             }
         }
     }
@@ -512,6 +572,13 @@ void BM_TrafficTick(benchmark::State& state) {
     state.counters["second_checks_p50_us"] = secondChecks[secondChecks.size() / 2];
     state.counters["second_checks_max_us"] = secondChecks.back();
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
+    std::sort(tickAllocations.begin(), tickAllocations.end());
+    state.counters["allocs_max"] = static_cast<double>(tickAllocations.back());
+    state.counters["allocs_p99"] = static_cast<double>(tickAllocations[tickAllocations.size() * 99 / 100]);
+    if (!steadyAllocations.empty()) {
+        state.counters["allocs_steady_max"] =
+            static_cast<double>(*std::max_element(steadyAllocations.begin(), steadyAllocations.end()));
+    }
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
     int airborne = 0, ground = 0, parked = 0, curves = 0, created = 0;
     for (const auto& a : g_liveAircraft) {
@@ -543,6 +610,8 @@ void BM_TrafficTick(benchmark::State& state) {
     state.counters["statics_created"] = g_staticCreations;
     state.counters["candidates_end"] = static_cast<double>(g_staticCandidates.size());
     gf_resetTraffic();
+    lf_closeLogFile();
+    if (keptLog == nullptr) std::filesystem::remove(logPath);
 }
 BENCHMARK(BM_TrafficTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,7 @@
 #include "liveries/dbase_lookups.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_index.h"
+#include "liveries/pickable_titles.h"
 #include "liveries/regcode_titles.h"
 #include "liveries/similar_models.h"
 #include "settings/settings.h"
@@ -93,6 +94,21 @@ const TitleViews* lf_titlesOf(const Map& table, std::string_view airline, std::s
 
 bool lf_excludedFromPick(std::string_view title) { return lf_isSpecialLivery(title) || lf_isRefusedTitle(title); }
 
+// One of the titles that pass, at gf_randomIndex (their number), or the empty
+// title when none passes: the same draw as collecting them first, without
+// collecting.
+template <typename Passes>
+std::string_view lf_drawAmong(const TitleViews& titles, Passes passes) {
+    std::int64_t count = 0;
+    for (const std::string_view title : titles) count += passes(title) ? 1 : 0;
+    if (count == 0) return {};
+    std::int64_t k = gf_randomIndex(count);
+    for (const std::string_view title : titles) {
+        if (passes(title) && k-- == 0) return title;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool lf_isRefusedTitle(std::string_view title) {
@@ -115,15 +131,19 @@ void lf_pickRandomTitle(FlightData& aircraft, const TitleViews& titles) {
             return;
         }
     }
-    TitleViews usable;
-    for (const std::string_view title : titles) {
-        if (!lf_excludedFromPick(title)) usable.push_back(title);
-    }
-    if (usable.empty()) {
-        aircraft.liveryTitle = {};
+    // The titles that are not special liveries were set apart with the tables.
+    if (const TitleViews* pickable = lf_pickableTitles(titles)) {
+        if (g_failedLiveries.empty()) {
+            aircraft.liveryTitle =
+                pickable->empty()
+                    ? std::string_view{}
+                    : (*pickable)[static_cast<std::size_t>(gf_randomIndex(static_cast<std::int64_t>(pickable->size())))];
+        } else {
+            aircraft.liveryTitle = lf_drawAmong(*pickable, [](std::string_view t) { return !lf_isRefusedTitle(t); });
+        }
         return;
     }
-    aircraft.liveryTitle = usable[static_cast<std::size_t>(gf_randomIndex(static_cast<std::int64_t>(usable.size())))];
+    aircraft.liveryTitle = lf_drawAmong(titles, [](std::string_view t) { return !lf_excludedFromPick(t); });
 }
 
 bool lf_matchRegcode(FlightData& aircraft) {

@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_index.h"
+#include "liveries/pickable_titles.h"
 #include "liveries/regcode_titles.h"
 #include "liveries/similar_models.h"
 #include "traffic/flight_records.h"
@@ -17,6 +18,7 @@ std::atomic<bool> g_liveriesProcessed{false};
 
 void gf_emptyLiveryTables() {
     // The views go before the index they point into.
+    lf_clearPickableTitles();
     lf_clearSimilarModels();
     lf_clearRegcodeTables();
     lf_clearLiveryIndexTables();
@@ -39,6 +41,7 @@ void lf_processScannedLiveries() {
         lf_processRegcodeFiles();
         gf_log("{} registration codes", g_regcodeTitles.size());
         lf_buildModelTables();
+        lf_buildPickableTitles();
         gf_log("{} airlines, {} pax aircraft models and {} cargo aircraft models", g_liveryIndex.size(),
                g_modelTitles[0].size(), g_modelTitles[1].size());
         lf_buildSimilarModels();

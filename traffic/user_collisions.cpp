@@ -2,10 +2,13 @@
 
 #include "common/log.h"
 #include "settings/settings.h"
+#include "traffic/position_grid.h"
 #include "traffic/traffic_links.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace skt {
 
@@ -14,6 +17,37 @@ LatLon g_lastUserCheckPosition{0.0, 0.0};
 namespace {
 
 LatLon lf_at(const AiPosition& p) { return {p.latitude, p.longitude}; }
+
+bool lf_checkedAgainstStatics(const LiveAircraft& l) {
+    return l.onGround && (l.motionPhase == kPhaseGround || l.motionPhase == kPhaseArriving) && l.simState == kPresent &&
+           !l.takeOffMode && !l.rollOut;
+}
+
+// The present statics by stand position, for one second's check. A removal
+// during the check leaves the static in the grid; avoidCollisionWithStatic
+// passes over it as it passes over every static that is not present. false
+// when a half span is not finite: the check then compares every pair, as
+// the distance test alone decides what such a span reaches.
+bool lf_buildStaticGrid(PositionGrid& grid) {
+    double liveSpan = 0.0, staticSpan = 0.0;
+    for (const auto& l : g_liveAircraft) {
+        if (!lf_checkedAgainstStatics(l)) continue;
+        if (!std::isfinite(l.halfSpanNm)) return false;
+        liveSpan = std::max(liveSpan, l.halfSpanNm);
+    }
+    for (const auto& s : g_staticAircraft) {
+        if (s.simState != kPresent) continue;
+        if (!std::isfinite(s.halfSpanNm)) return false;
+        staticSpan = std::max(staticSpan, s.halfSpanNm);
+    }
+    grid.begin((liveSpan + staticSpan) * 1.1);
+    for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
+        const AircraftObject& s = g_staticAircraft[i];
+        if (s.simState == kPresent) grid.add(i, {s.standLatitude, s.standLongitude});
+    }
+    grid.finish();
+    return true;
+}
 
 }  // namespace
 
@@ -109,18 +143,29 @@ bool avoidCollisionWithStatic(const LiveAircraft& l, AircraftObject& s) {
 
 void gf_liveVersusStaticCheck() {
     if (g_staticAircraft.empty()) return;
+    // Kept from second to second: built again each second without allocating.
+    static PositionGrid grid;
+    static std::vector<std::size_t> near;
+    enum class Grid { notBuilt, built, pairwise } state = Grid::notBuilt;
     for (auto& l : g_liveAircraft) {
-        if (!l.onGround || (l.motionPhase != kPhaseGround && l.motionPhase != kPhaseArriving) ||
-            l.simState != kPresent || l.takeOffMode || l.rollOut) {
-            continue;
-        }
+        if (!lf_checkedAgainstStatics(l)) continue;
         if (l.simPosition.latitude == l.lastStaticCheckPosition.lat &&
             l.simPosition.longitude == l.lastStaticCheckPosition.lon) {
             continue;
         }
         l.lastStaticCheckPosition = lf_at(l.simPosition);
-        for (auto& s : g_staticAircraft) {
-            if (avoidCollisionWithStatic(l, s)) break;
+        if (state == Grid::notBuilt) state = lf_buildStaticGrid(grid) ? Grid::built : Grid::pairwise;
+        if (state == Grid::pairwise) {
+            for (auto& s : g_staticAircraft) {
+                if (avoidCollisionWithStatic(l, s)) break;
+            }
+            continue;
+        }
+        // The statics near enough to matter, in list order, as the pairwise
+        // comparison met them.
+        grid.near(lf_at(l.simPosition), near);
+        for (const std::size_t i : near) {
+            if (avoidCollisionWithStatic(l, g_staticAircraft[i])) break;
         }
     }
 }

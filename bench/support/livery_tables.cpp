@@ -6,6 +6,7 @@
 #include "liveries/livery_data.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_matching.h"
+#include "liveries/pickable_titles.h"
 #include "liveries/regcode_files.h"
 #include "liveries/regcode_titles.h"
 #include "liveries/scan_driver.h"
@@ -69,6 +70,7 @@ void lf_build() {
     lf_writeInlineRegcodeClashes();
     lf_applyRegcodeDefinitions(std::move(special));
     lf_buildModelTables();
+    lf_buildPickableTitles();
     lf_buildSimilarModels();
     for (int c = 0; c < 6; ++c) lf_reportCategory(c);
     // Some refused titles; the registration's database record with an operator.

@@ -157,6 +157,48 @@ TEST_F(LiveryMatchingTest, RandomPicksNeverSpecialOrRefusedBelowTheRegistration)
     EXPECT_EQ(seen, (std::set<std::string_view>{"KLM B738 1", "KLM B738 2"}));
 }
 
+// A list of mostly special liveries: five picks often miss, and the pick
+// goes on among the titles that are neither special nor refused, in the
+// list's order (RANDOM off: the first of them), through to the next step
+// when none is left. Also for a list that is not one of the tables.
+TEST_F(LiveryMatchingTest, MostlySpecialListsPickOnlyAmongTheUsableTitles) {
+    gf_emptyLiveryTables();
+    std::vector<FixtureItem> special;
+    std::vector<LiveryData> liveries{livery("KLM", "E190", "KLM E190 b0"), livery("KLM", "E190", "KLM E190 b1"),
+                                     livery("KLM", "E190", "KLM E190 b2"), livery("ZZZ", "E190", "Generic E190")};
+    for (int k = 0; k < 20; ++k) {
+        const std::string title = fmt::format("KLM E190 a{:02}", k);
+        liveries.push_back(livery("KLM", "E190", title));
+        special.push_back({{"title", title}, {"reg", fmt::format("PH-E{:02}", k)}, {"special", "true"}});
+    }
+    serveAig(special);
+    process(liveries);
+    g_LOG.current = false;
+    g_failedLiveries.push_back("KLM E190 b0");
+    FlightData first = aircraft("KLM", "E190");
+    EXPECT_EQ(matchLive(first), 2);
+    EXPECT_EQ(first.liveryTitle, "KLM E190 b1");
+    g_randomEnabled = true;
+    std::set<std::string_view> seen, seenOutside;
+    const TitleViews outside = g_paxAirlineModelTitles.find("KLM")->second.find("E190")->second;
+    for (int draw = 0; draw < 400; ++draw) {
+        FlightData a = aircraft("KLM", "E190");
+        EXPECT_EQ(matchLive(a), 2);
+        seen.insert(a.liveryTitle);
+        FlightData b = aircraft("KLM", "E190");
+        lf_pickRandomTitle(b, outside);
+        seenOutside.insert(b.liveryTitle);
+    }
+    EXPECT_EQ(seen, (std::set<std::string_view>{"KLM E190 b1", "KLM E190 b2"}));
+    EXPECT_EQ(seenOutside, seen);
+    g_failedLiveries.push_back("KLM E190 b1");
+    g_failedLiveries.push_back("KLM E190 b2");
+    g_MATCHING_DEPTH.current = 4;
+    FlightData none = aircraft("KLM", "E190");
+    EXPECT_EQ(matchLive(none), 4);
+    EXPECT_EQ(none.liveryTitle, "Generic E190");
+}
+
 TEST_F(LiveryMatchingTest, SummaryText) {
     g_failedLiveryNames = {"B738 KLM", "A320 KLM", "B738 KLM"};
     g_failedLiveries = {"x", "y"};

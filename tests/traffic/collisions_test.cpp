@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <thread>
 
 namespace skt {
@@ -277,6 +279,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiveStaticTest,
                                            LiveStaticCase{"TakingOff", kPhaseGround, true, true, false, 1.0, false},
                                            LiveStaticCase{"RollingOut", kPhaseGround, true, false, true, 1.0, false}),
                          test::caseName<LiveStaticCase>);
+
+// The check finds by a grid of the statics' positions what the comparison of
+// every pair finds: the first static in list order within reach of each
+// taxiing aircraft, wherever on earth, including at the poles and across 180
+// degrees, with spans of different sizes and statics already leaving.
+TEST_F(CollisionsTest, LiveAgainstStaticRemovesWhatComparingEveryPairRemoves) {
+    g_LOG.current = false;
+    const LatLon places[] = {{0.0, 0.0},       {51.47, -0.45},  {89.99995, 30.0}, {-89.99995, -120.0},
+                             {10.0, 179.9999}, {-33.9, -179.9999}, {64.1, -21.9}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> offsetNm(-0.08, 0.08);
+    std::uniform_real_distribution<double> span(0.002, 0.03);
+    int removals = 0;
+    for (const LatLon& place : places) {
+        for (int layout = 0; layout < 40; ++layout) {
+            g_liveAircraft.clear();
+            g_staticAircraft.clear();
+            // Offsets in nm turned into degrees around the place (longitude
+            // degrees grow towards the poles; the distance test decides).
+            const double lonPerNm = 1.0 / 60.0 / std::max(std::cos(place.lat * kDegToRad), 1e-3);
+            const auto around = [&] {
+                return LatLon{std::clamp(place.lat + offsetNm(random) / 60.0, -90.0, 90.0),
+                              place.lon + offsetNm(random) * lonPerNm};
+            };
+            for (int k = 0; k < 6; ++k) {
+                LiveAircraft& l = addLive(30000 + k, "TAXI" + std::to_string(k), kPresent,
+                                          static_cast<std::uint32_t>(7000 + k));
+                const LatLon at = around();
+                l.simPosition.latitude = at.lat;
+                l.simPosition.longitude = at.lon > 180.0 ? at.lon - 360.0 : at.lon;
+                l.onGround = true;
+                l.halfSpanNm = span(random);
+                l.setPhase(kPhaseGround);
+            }
+            for (int k = 0; k < 30; ++k) {
+                FlightData data;
+                data.id = k + 1;
+                data.callsign = "S" + std::to_string(k);
+                const LatLon at = around();
+                AircraftObject s = initStaticAircraft(std::move(data), 0, at.lat, at.lon < -180.0 ? at.lon + 360.0 : at.lon,
+                                                      0.0, false);
+                s.halfSpanNm = span(random);
+                s.simState = k % 7 == 3 ? kRemoving : kPresent;
+                s.objectId = static_cast<std::uint32_t>(9000 + k);
+                g_staticAircraft.push_back(std::move(s));
+            }
+            // What comparing every pair in list order removes.
+            std::vector<int> present;
+            for (const auto& s : g_staticAircraft) present.push_back(s.simState == kPresent);
+            std::vector<int> expected = present;
+            for (const auto& l : g_liveAircraft) {
+                for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
+                    const AircraftObject& s = g_staticAircraft[i];
+                    if (expected[i] != 0 &&
+                        gf_distanceNm({l.simPosition.latitude, l.simPosition.longitude},
+                                      {s.standLatitude, s.standLongitude}) <= (l.halfSpanNm + s.halfSpanNm) * 1.1) {
+                        expected[i] = 0;
+                        break;
+                    }
+                }
+            }
+            gf_liveVersusStaticCheck();
+            for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
+                EXPECT_EQ(g_staticAircraft[i].simState == kPresent, expected[i] != 0)
+                    << "static " << i << " near " << place.lat << "," << place.lon << ", layout " << layout;
+                removals += present[i] != 0 && expected[i] == 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(removals, 100) << "the layouts must bring statics within reach";
+}
 
 TEST_F(CollisionsTest, ReplacementTakesOneIdASecondAndSearchesOnce) {
     LiveAircraft& l = liveAt(20001, "BAW12", 5.0, 0.0, false);
