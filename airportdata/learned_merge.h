@@ -20,7 +20,9 @@
 namespace skt {
 
 // path: the learned-file text of lf_learnedFilePath. Failures are logged.
-void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
+// false when a learned file (or its last good copy) loaded but was refused
+// or not merged whole; true when it was merged or none could be loaded.
+bool lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
                     std::vector<ParkPosition>& stands, bool& handmade);
 
 // false when the stand's id is not learnedId; else radius and cargo changes
