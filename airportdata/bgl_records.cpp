@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace skt {
@@ -117,9 +119,10 @@ bool lf_isValidBglPosition(double latitude, double longitude) {
 
 namespace {
 
-// Byte offsets of the image already walked, one bit each: an eighth of the
-// image however many records a crafted file packs into it (a set of offsets
-// took a dozen times the file). Made on the first offset marked.
+// Byte offsets of the image already walked, one bit each, in blocks made as
+// the walk reaches them: at most an eighth of the image however many records
+// a crafted file packs into it (a set of offsets took a dozen times the
+// file), and a few blocks for an ordinary file.
 class WalkedOffsets {
 public:
     explicit WalkedOffsets(std::uint64_t imageSize) : size_(imageSize) {}
@@ -127,15 +130,19 @@ public:
     // never marked (reading them fails).
     bool firstWalk(std::uint64_t offset) {
         if (offset >= size_) return true;
-        if (bits_.empty()) bits_.resize(static_cast<std::size_t>(size_));
-        if (bits_[static_cast<std::size_t>(offset)]) return false;
-        bits_[static_cast<std::size_t>(offset)] = true;
+        if (blocks_.empty()) blocks_.resize(static_cast<std::size_t>((size_ + kBlockBits - 1) / kBlockBits));
+        auto& block = blocks_[static_cast<std::size_t>(offset / kBlockBits)];
+        if (!block) block = std::make_unique<std::bitset<kBlockBits>>();
+        const auto bit = static_cast<std::size_t>(offset % kBlockBits);
+        if (block->test(bit)) return false;
+        block->set(bit);
         return true;
     }
 
 private:
+    static constexpr std::size_t kBlockBits = 65536;
     std::uint64_t size_;
-    std::vector<bool> bits_;
+    std::vector<std::unique_ptr<std::bitset<kBlockBits>>> blocks_;
 };
 
 }  // namespace
