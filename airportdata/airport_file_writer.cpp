@@ -2,6 +2,7 @@
 // of learned files, and the four forms of a stand.
 #include "airportdata/airport_file.h"
 
+#include "common/atomic_file.h"
 #include "common/geodesy.h"
 #include "common/text_files.h"
 #include "platform/platform.h"
@@ -11,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace skt {
@@ -41,16 +44,31 @@ void lf_writeOptions(pugi::xml_node parkpos, const ParkPosition& stand) {
     for (const auto& option : stand.options) lf_writeStandOption(parkpos, option);
 }
 
+// The whole content of the file; false when it cannot be opened or read.
+bool lf_readBytes(const std::filesystem::path& path, std::string& bytes) {
+    auto file = platform::openFile(path, "rb");
+    if (!file) return false;
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
+    return std::ferror(file.get()) == 0;
+}
+
 // The file a learned save replaces is kept as "<path>.bak", but only while it
 // still loads: a torn or corrupt file must not push out the last good copy.
+// The copy is written whole or not at all, as the file itself is: the reader
+// falls back to it exactly when the file is torn, so a full disk or a kill
+// during the copy must leave the old copy as it was.
 void lf_keepLearnedBackup(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::string bytes;
+    if (!lf_readBytes(path, bytes)) return;
     pugi::xml_document old;
-    if (!gf_loadXmlFile(path, old)) return;
+    if (!old.load_buffer(bytes.data(), bytes.size()) || !old.document_element()) return;
     auto backup = path;
     backup += ".bak";
-    platform::copyFileOver(path, backup);
+    gf_writeFileAtomically(backup, bytes);
 }
 
 }  // namespace

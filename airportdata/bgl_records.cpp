@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace skt {
@@ -115,6 +117,36 @@ bool lf_isValidBglPosition(double latitude, double longitude) {
     return !(latitude >= 0.0 && latitude <= 0.0009 && longitude >= 0.0 && longitude <= 0.05);
 }
 
+namespace {
+
+// Byte offsets of the image already walked, one bit each, in blocks made as
+// the walk reaches them: at most an eighth of the image however many records
+// a crafted file packs into it (a set of offsets took a dozen times the
+// file), and a few blocks for an ordinary file.
+class WalkedOffsets {
+public:
+    explicit WalkedOffsets(std::uint64_t imageSize) : size_(imageSize) {}
+    // false when the offset was walked before; offsets outside the image are
+    // never marked (reading them fails).
+    bool firstWalk(std::uint64_t offset) {
+        if (offset >= size_) return true;
+        if (blocks_.empty()) blocks_.resize(static_cast<std::size_t>((size_ + kBlockBits - 1) / kBlockBits));
+        auto& block = blocks_[static_cast<std::size_t>(offset / kBlockBits)];
+        if (!block) block = std::make_unique<std::bitset<kBlockBits>>();
+        const auto bit = static_cast<std::size_t>(offset % kBlockBits);
+        if (block->test(bit)) return false;
+        block->set(bit);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockBits = 65536;
+    std::uint64_t size_;
+    std::vector<std::unique_ptr<std::bitset<kBlockBits>>> blocks_;
+};
+
+}  // namespace
+
 bool lf_walkAirportRecords(const BglImage& image, bool msfs2020, const BglWalkHandlers& handlers) {
     if (image.words() < 15 || image.u32At(4) != kBglHeaderSize) return false;
     const std::uint64_t sections = image.u32At(20);
@@ -122,8 +154,8 @@ bool lf_walkAirportRecords(const BglImage& image, bool msfs2020, const BglWalkHa
     // again (two sections sharing a table, overlapping subsections, a table
     // pointing into itself) adds nothing and ends that walk, so every byte
     // offset is walked at most once and no airport is read twice.
-    std::unordered_set<std::uint64_t> walkedRecords;
-    std::unordered_set<std::uint64_t> walkedEntries;
+    WalkedOffsets walkedRecords(image.size());
+    WalkedOffsets walkedEntries(image.size());
     for (std::uint64_t i = 0; i < sections; ++i) {
         const std::uint64_t entry = kBglHeaderSize + kBglSectionEntrySize * i;
         if (image.u32At(entry) != kBglAirportSection) continue;
@@ -132,13 +164,13 @@ bool lf_walkAirportRecords(const BglImage& image, bool msfs2020, const BglWalkHa
         const std::uint64_t table = image.u32At(entry + 12);
         for (std::uint64_t j = 0; j < subsections; ++j) {
             const std::uint64_t subsection = table + kBglSubsectionEntrySize * j;
-            if (!walkedEntries.insert(subsection).second) break;
+            if (!walkedEntries.firstWalk(subsection)) break;
             const std::uint64_t records = image.u32At(subsection + 4);
             const std::uint64_t first = image.u32At(subsection + 8);
             const std::uint64_t end = std::min<std::uint64_t>(first + image.u32At(subsection + 12), image.size());
             std::uint64_t taken = 0;
             for (std::uint64_t c = first; taken < records && c < end; ++taken) {
-                if (!walkedRecords.insert(c).second) break;
+                if (!walkedRecords.firstWalk(c)) break;
                 const std::uint16_t id = image.u16At(c);
                 const std::int32_t size = image.i32At(c + 2);
                 if (!msfs2020 && id == kBglAirport2024Record) {

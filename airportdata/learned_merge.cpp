@@ -233,7 +233,7 @@ bool mergeLearnedStand(pugi::xml_node parkpos, std::string_view learnedId, ParkP
     return true;
 }
 
-void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
+bool lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
                     std::vector<ParkPosition>& stands, bool& handmade) {
     handmade = false;
     try {
@@ -245,14 +245,14 @@ void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirpor
             gf_log("{} found, but could not be loaded, saved as *.0.xml: {}", path, reason);
             const auto backup = path + ".bak";
             document.reset();
-            if (!gf_loadXmlFile(lf_filePath(backup), document)) return;
+            if (!gf_loadXmlFile(lf_filePath(backup), document)) return true;
             gf_log("merging its last good copy \"{}\" instead", backup);
             used = backup;
         }
         gf_log("Read from learned airport file: \"{}\"", used);
         if (!gf_checkMetaSection(document)) {
             if (used == path) lf_keepUnmergedCopy(path);
-            return;
+            return false;
         }
         const auto learnedName = lf_readStringParameter(document, "airport_name").value_or("");
         if (learnedName != parkAirport.airportName) {
@@ -277,12 +277,14 @@ void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirpor
             // Not merged whole: the stands stay as the park file gave them.
             gf_log("exception in lf_readLearned: {}", e.what());
             if (used == path) lf_keepUnmergedCopy(path);
-            return;
+            return false;
         }
         if (madeByHand) stands.swap(merged);
         handmade = madeByHand;
+        return true;
     } catch (const std::exception& e) {
         gf_log("exception in lf_readLearned: {}", e.what());
+        return false;
     }
 }
 

@@ -6,8 +6,11 @@
 // The stands change only when the learned file is merged whole: the merge
 // works on a copy and swaps it in at the end. A learned file that does not
 // load, is refused or fails part-way is copied to its ".0" name (EGLL.0.xml)
-// before any save can replace it; one that does not load is replaced by its
-// last good copy ("<name>.bak") when that loads.
+// as it was; one that does not load is replaced by its last good copy
+// ("<name>.bak") when that loads. One that loads but is refused or fails
+// is never replaced by a save (the load tells the save through
+// learnedNotMerged); one that does not load at all holds nothing to keep
+// beyond that copy.
 #include "airportdata/park_airport_state.h"
 #include "airportdata/park_position.h"
 
@@ -20,7 +23,9 @@
 namespace skt {
 
 // path: the learned-file text of lf_learnedFilePath. Failures are logged.
-void lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
+// false when a learned file (or its last good copy) loaded but was refused
+// or not merged whole; true when it was merged or none could be loaded.
+bool lf_readLearned(const std::string& path, const ParkAirportRecord& parkAirport,
                     std::vector<ParkPosition>& stands, bool& handmade);
 
 // false when the stand's id is not learnedId; else radius and cargo changes

@@ -59,13 +59,14 @@ std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::s
                                  lf_readIntParameter(document, "Qf_soft").value_or(-1));
         learnedPath = lf_learnedFilePath(source, parkAirport.publisher);
         parkAirport.learnedPath = learnedPath;
+        parkAirport.learnedNotMerged = false;
         if (learnedPath.empty() || !std::filesystem::exists(lf_filePath(learnedPath))) {
             g_parking_percentage.current.store(30);
             platform::enableControl(g_parking_percentage.hwnd, false);
             gf_showIntParameter(g_parking_percentage);
             gf_logIndentedF("{:24}: {}%", g_parking_percentage.name, g_parking_percentage.current.load());
         } else {
-            lf_readLearned(learnedPath, parkAirport, g_stands, handmade);
+            parkAirport.learnedNotMerged = !lf_readLearned(learnedPath, parkAirport, g_stands, handmade);
             quality = lf_QualityFactor(g_stands);
             if (handmade) gf_logString("A handmade airport file overruled the archived file!");
         }

@@ -31,6 +31,10 @@ struct ParkAirportRecord {
     // and publisher), so that the learned save writes where the next load
     // reads; empty when the publisher is no usable folder name.
     std::string learnedPath;
+    // The learned file loaded but was refused or failed part-way, so its
+    // stands were not merged: a save would write only this visit's learning
+    // over it, and is not made.
+    bool learnedNotMerged = false;
 };
 
 // The park airport's file is loaded.

@@ -6,20 +6,19 @@
 #include "airportdata/airports_database.h"
 #include "airportdata/publisher_detection.h"
 #include "airportdata/scan_log.h"
+#include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/safe_path.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "liveries/aircraft_database.h"
+#include "liveries/cfg_matchers.h"
 #include "liveries/dbase_lookups.h"
-#include "platform/platform.h"
 #include "settings/settings.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 
 namespace skt {
 
@@ -27,43 +26,16 @@ std::mutex g_publisherMutex;
 
 namespace {
 
-// Written to a temporary file that then replaces the pointer in one step,
-// so a reader never sees half a line and of two tasks the later stands. Not
-// flushed to the disk one by one under the publisher lock: every scan
-// rebuilds these files.
-bool lf_replaceWith(const std::filesystem::path& path, const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
-    auto temporary = path;
-    temporary += ".tmp" + std::to_string(counter++);
-    bool written = false;
-    {
-        auto file = platform::openFile(temporary, "wb");
-        if (!file) return false;
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                  std::fflush(file.get()) == 0;
-    }
-    if (written && platform::replaceFile(temporary, path)) return true;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
-}
-
-// The pointer line written whole; false (logged) when it could not be.
+// The pointer line written whole or not at all, so a reader never sees half
+// a line and of two tasks the later stands; false (logged) when it could not
+// be.
 bool lf_writePointerFile(const std::filesystem::path& folder, std::string_view icao, const std::string& line) {
     std::filesystem::create_directories(folder);
     const auto path = folder / gf_pathFromUtf8(lf_txtFileName(icao));
-    if (lf_replaceWith(path, line + "\r\n")) return true;
+    if (gf_writeFileAtomically(path, line + "\r\n")) return true;
     lf_appendScanLog(fmt::format("{}pointer file {} could not be written, {} not linked", "===> ",
                                  gf_pathToUtf8(path), icao));
     return false;
-}
-
-std::string lf_upperAscii(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
 }
 
 // The file name's stem of a path text ('\' or '/').

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "liveries/cfg_matchers.h"
 #include "platform/platform.h"
 
 #include <pugixml.hpp>
@@ -31,13 +32,6 @@ bool lf_load(const std::filesystem::path& path, pugi::xml_document& document) {
         if (got < sizeof block) break;
     }
     return document.load_buffer(bytes.data(), bytes.size());
-}
-
-std::string lf_upperAscii(std::string text) {
-    for (auto& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 }  // namespace

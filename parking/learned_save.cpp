@@ -79,6 +79,10 @@ void lf_saveLearnedAirportFile() {
                                g_parkAirportIcao.get());
         gf_logMarkedF("publisher \"{}\" is no usable folder name, the learned file is not saved",
                       g_parkAirportRecord.publisher);
+    } else if (g_parkAirportRecord.learnedNotMerged) {
+        // What it holds never reached the stands; written over, it would
+        // keep only this visit's learning.
+        gf_logMarkedF("\"{}\" was not merged when the airport was loaded, it is not replaced", pathText);
     } else {
         const fs::path path = lf_filePath(pathText);
         lf_createLearnedFolder(path);

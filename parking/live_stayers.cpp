@@ -12,22 +12,18 @@
 
 namespace skt {
 
-namespace {
-
 bool lf_parkedAndPresent(const LiveAircraft& a) { return a.motionPhase == kPhaseParked && a.simState == kPresent; }
-
-}  // namespace
 
 void lf_collectLiveStayers() {
     const bool initialLoadOnly = g_INITIAL_LOAD_ONLY.current;
     const auto now = std::chrono::system_clock::now();
     for (auto& a : g_liveAircraft) {
         if (!lf_parkedAndPresent(a)) continue;
-        if (a.movedAtStand) {
+        if (a.reportedWhileParked) {
             g_liveStayers.push_back(LiveStayer{a.callsign, a.standNumber, 0});
             continue;
         }
-        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - a.lastStandTime).count();
+        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - a.lastSeenAtStand).count();
         const int limit = a.category == kCategoryHeavy ? kHeavyStandMinutes : kOtherStandMinutes;
         if (initialLoadOnly || minutes <= limit) {
             const int parked = static_cast<int>(std::max<long long>(minutes, 0));

@@ -31,7 +31,7 @@ std::vector<ParkedLive> lf_parkedLiveLongestFirst() {
     std::vector<ParkedLive> parked;
     for (const auto& a : g_liveAircraft) {
         if (a.motionPhase != kPhaseParked || a.simState != kPresent) continue;
-        parked.push_back({a.id, std::chrono::duration_cast<std::chrono::seconds>(now - a.lastStandTime).count()});
+        parked.push_back({a.id, std::chrono::duration_cast<std::chrono::seconds>(now - a.lastSeenAtStand).count()});
     }
     std::stable_sort(parked.begin(), parked.end(),
                      [](const ParkedLive& x, const ParkedLive& y) { return x.seconds > y.seconds; });

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace skt {
@@ -100,6 +101,19 @@ std::string lf_listLine(const MyParkAirport& entry) {
     return entry.stand.empty() ? entry.icao : entry.icao + "," + entry.stand;
 }
 
+// The read takes the first line of a code and skips the later ones; the
+// save sorts, which could put a later line first ("EDDF" before "EDDF,V155").
+// So the later lines of a code go before the sort. Lines the read skips for
+// their syntax take no code and stay as the user wrote them.
+void lf_keepFirstLineOfEachCode(std::vector<std::string>& lines) {
+    std::set<std::string> codes;
+    std::erase_if(lines, [&codes](const std::string& line) {
+        const auto pieces = gf_splitByComma(line);
+        if (pieces.empty() || pieces.size() >= 3) return false;
+        return !codes.insert(pieces[0]).second;
+    });
+}
+
 // gf_saveMyParkAirport with the lock held.
 bool lf_saveFirstEntryLocked() {
     if (g_myParkAirports.empty()) return false;
@@ -132,6 +146,7 @@ bool lf_saveFirstEntryLocked() {
             break;
         }
     }
+    lf_keepFirstLineOfEachCode(lines);
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     std::string bytes;

@@ -22,8 +22,6 @@ namespace skt {
 
 namespace {
 
-bool lf_parkedAndPresent(const LiveAircraft& a) { return a.motionPhase == kPhaseParked && a.simState == kPresent; }
-
 // Step 3: the stand flags of the last calculation cleared. The options come
 // back into play by clearing their refusals; their ids stay as they are,
 // because the learning of live aircraft at the stands holds option ids, and
@@ -50,15 +48,29 @@ void lf_removeLastStayer() {
     }
 }
 
+// A static the simulator has not confirmed yet is not decided (it has no
+// object to remove), but its stand is taken like a live stayer's: the fit
+// leaves it out, and it counts towards wanted. Returns their number.
+int lf_holdStandsOfStaticsBeingCreated() {
+    int held = 0;
+    for (const auto& s : g_staticAircraft) {
+        if (s.simState == kPresent || !lf_staticHoldsStand(s)) continue;
+        if (ParkPosition* stand = lf_standByNumber(s.standNumber)) stand->allocated = true;
+        ++held;
+    }
+    return held;
+}
+
 // Step 11: candidates, kept statics and live stayers cut back to wanted, in
 // that order. Live aircraft are taken only when removals for the count are
 // allowed: not with INITIAL_LOAD_ONLY, and not with max park 0, where the
-// balance keeps them too.
-void lf_cutBackToWanted(int wanted) {
+// balance keeps them too. Statics being created count but are not taken.
+void lf_cutBackToWanted(int wanted, int beingCreated) {
     std::stable_sort(g_staticCandidates.begin(), g_staticCandidates.end(),
                      [](const StaticCandidate& a, const StaticCandidate& b) { return a.fitOffset < b.fitOffset; });
     const bool liveMayGo = !g_INITIAL_LOAD_ONLY.current && wanted > 0;
-    long excess = static_cast<long>(g_staticCandidates.size() + g_liveStayers.size() + g_keptStatics.size()) - wanted;
+    long excess = static_cast<long>(g_staticCandidates.size() + g_liveStayers.size() + g_keptStatics.size()) +
+                  beingCreated - wanted;
     while (excess > 0) {
         if (!g_staticCandidates.empty()) {
             g_staticCandidates.pop_back();
@@ -133,7 +145,8 @@ void gf_adjustParking() {
                                       [&](const LiveStayer& s) { return s.standNumber == stand.number; });
         if (held) lf_markStandAllocated(stand);
     }
-    const int existing = static_cast<int>(g_liveStayers.size());
+    const int beingCreated = lf_holdStandsOfStaticsBeingCreated();
+    const int existing = static_cast<int>(g_liveStayers.size()) + beingCreated;
     if (wanted > existing) lf_fillCandidates(now, wanted, existing);
 
     // 8 .. 10. Each static against the new candidates; leaving ones re-made.
@@ -143,7 +156,7 @@ void gf_adjustParking() {
     lf_remakeLeavingStatics(now);
 
     // 11 .. 13.
-    lf_cutBackToWanted(wanted);
+    lf_cutBackToWanted(wanted, beingCreated);
     std::stable_sort(g_staticCandidates.begin(), g_staticCandidates.end(),
                      [](const StaticCandidate& a, const StaticCandidate& b) { return a.fitOffset > b.fitOffset; });
     gf_showMessage(fmt::format("Parking adjustments: {} to be removed, {} to be added\n", g_staticRemovals.size(),

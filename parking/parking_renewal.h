@@ -17,6 +17,8 @@ inline constexpr int kHeavyStandMinutes = 180;
 inline constexpr int kOtherStandMinutes = 90;
 
 void gf_adjustParking();
+// A live aircraft parked at its stand and present in the simulator.
+bool lf_parkedAndPresent(const LiveAircraft& aircraft);
 // Fills g_liveStayers (fewest minutes first) with the parked, present live
 // aircraft; those that stood too long without a report are removed instead.
 void lf_collectLiveStayers();

@@ -118,8 +118,10 @@ void lf_forgetNearestStand() {
 }
 
 bool lf_fitsStand(const FlightData& aircraft, const ParkPosition& stand) {
-    return aircraft.halfSpanNm - stand.radiusNm <= kFitSlackNm;
+    return lf_fitsStand(aircraft.halfSpanNm, stand);
 }
+
+bool lf_fitsStand(double halfSpanNm, const ParkPosition& stand) { return halfSpanNm - stand.radiusNm <= kFitSlackNm; }
 
 int lf_sizeClass(const FlightData& aircraft, const ParkPosition& stand) {
     const double step = (aircraft.halfSpanNm <= kSmallStepHalfSpanNm ? 14.0 : 21.0) / kNmToMetres;

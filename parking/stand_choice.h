@@ -46,7 +46,9 @@ std::string gf_nearestStandName(LatLon position);
 void lf_forgetNearestStand();
 
 // The aircraft fits the stand: half span - radius <= 1.8 m.
+// The same for a half span in nautical miles (a static's model).
 bool lf_fitsStand(const FlightData& aircraft, const ParkPosition& stand);
+bool lf_fitsStand(double halfSpanNm, const ParkPosition& stand);
 // round((radius - half span) / step), the step 14 m up to a half span of
 // 17.8 m, else 21 m.
 int lf_sizeClass(const FlightData& aircraft, const ParkPosition& stand);

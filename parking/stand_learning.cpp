@@ -243,6 +243,10 @@ void gf_learnSoftStandForArrival(const LiveAircraft& aircraft, bool onGround) {
         }
         ParkPosition* stand = lf_searchCandidateStands(point, aircraft, true);
         if (stand == nullptr) return;
+        // The search may offer a stand the arrival does not fit (its last
+        // pass has no fit test); learnt, it would bring a static there that
+        // stands over its neighbours.
+        if (!lf_fitsStand(aircraft, *stand)) return;
         if (!lf_addSoftOption(stand->number, aircraft, false, point)) {
             std::erase_if(g_softLearnSlots, [&aircraft](const auto& pair) { return pair.first == aircraft.id; });
         }

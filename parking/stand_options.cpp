@@ -44,6 +44,15 @@ std::string lf_daySlotText(WeekSlot point) {
     return fmt::format("day={} hh={}", gf_weekSlotDay(point), gf_weekSlotHalfHour(point));
 }
 
+bool lf_bookedNextHalfHour(const ParkPosition& stand, const StandOption& option, WeekSlot now) {
+    const int slot = gf_weekSlotHalfHour(now);
+    if (slot != kSlotsPerDay - 1) return lf_testSlot(option.halfHours, slot + 1);
+    const int next = lf_nextWeekday(gf_weekSlotDay(now));
+    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& o) {
+        return !o.refused && o.day == next && sameAirlineAndModel(o, option) && lf_testSlot(o.halfHours, 0);
+    });
+}
+
 bool testRange(const StandOption& option, int start, int offset, int& rest) {
     rest = -1;
     try {

@@ -62,6 +62,11 @@ struct lf_realOptionMatches {
 bool lf_hasRealOptionFor(const std::vector<StandOption>& options, std::string_view callsign,
                          const FlightData& aircraft);
 
+// The option's aircraft is still booked at the stand in the half-hour after
+// now: the option's next slot, or at 23:30 an option of the stand in play for
+// the next weekday with the same airline and model holding slot 0.
+bool lf_bookedNextHalfHour(const ParkPosition& stand, const StandOption& option, WeekSlot now);
+
 // No option with an id on the point's weekday holds its half-hour (real and
 // soft alike).
 bool lf_slotFree(const std::vector<StandOption>& options, WeekSlot point);

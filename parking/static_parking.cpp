@@ -3,6 +3,7 @@
 #include "parking/static_parking.h"
 
 #include "parking/stand_options.h"
+#include "traffic/aircraft_objects.h"
 
 namespace skt {
 
@@ -36,6 +37,13 @@ bool lf_weekSlotEarlier(WeekSlot x, WeekSlot y) {
     if (dx == 1 && dy == 7) return false;
     if (dx != dy) return dx < dy;
     return gf_weekSlotHalfHour(x) < gf_weekSlotHalfHour(y);
+}
+
+bool lf_staticHoldsStand(const AircraftObject& aircraft) {
+    if (aircraft.standNumber == 0 || aircraft.standReleased || aircraft.removeWhenCreated || aircraft.dropNow) {
+        return false;
+    }
+    return aircraft.simState == kCreating || aircraft.simState == kPresent || aircraft.simState == kRecreating;
 }
 
 void lf_clearStaticParkingState() {

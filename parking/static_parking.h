@@ -12,6 +12,8 @@
 
 namespace skt {
 
+struct AircraftObject;
+
 // One aircraft chosen for one stand, waiting to be placed; the last element of
 // g_staticCandidates is the best fit and is placed first.
 struct StaticCandidate {
@@ -72,6 +74,13 @@ WeekSlot lf_targetSlot(WeekSlot now, int fitOffset);
 int lf_slotAge(WeekSlot slot, WeekSlot now);
 // The week rule: x earlier than y; only Sunday to Monday wraps.
 bool lf_weekSlotEarlier(WeekSlot x, WeekSlot y);
+
+// The static stands on its stand in the simulator or is on its way there:
+// present, being created, or being created again for a livery change, and
+// not given its stand back. A stand it holds is taken for the search, the
+// placement and the renewal alike, so that a static still waiting for the
+// simulator's confirmation never gets a second one beside it.
+bool lf_staticHoldsStand(const AircraftObject& aircraft);
 
 // Empties the candidates, stayers, kept statics, removals and live names
 // (leaving or resetting the park airport).

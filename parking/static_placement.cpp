@@ -38,20 +38,31 @@ const LiveAircraft* lf_liveAtOrBeside(int standNumber, const ParkPosition* stand
     return nullptr;
 }
 
-std::string lf_withoutTrailingUnderscores(std::string text) {
-    while (!text.empty() && text.back() == '_') text.pop_back();
-    return text;
+// The first static that holds the stand, present or still being created;
+// null when none.
+const AircraftObject* lf_staticAt(int standNumber) {
+    for (const auto& s : g_staticAircraft) {
+        if (s.standNumber == standNumber && lf_staticHoldsStand(s)) return &s;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+std::string lf_staticNameOf(std::string_view callsign) {
+    while (!callsign.empty() && callsign.back() == '_') callsign.remove_suffix(1);
+    std::string name(callsign);
+    if (!name.empty() && name.back() != '*') name += '*';
+    return name;
+}
+
 std::string lf_staticName(const StaticCandidate& candidate, int serial) {
     if (!candidate.callsign.empty()) {
-        std::string base = lf_withoutTrailingUnderscores(candidate.stays ? candidate.callsign : candidate.coupledCallsign);
+        std::string name = lf_staticNameOf(candidate.stays ? candidate.callsign : candidate.coupledCallsign);
         // A leaving static of a renewal can come without a coupled callsign;
         // it keeps the callsign it was made from rather than a bare "*".
-        if (base.empty()) base = lf_withoutTrailingUnderscores(candidate.callsign);
-        if (!base.empty()) return base.back() == '*' ? base : base + '*';
+        if (name.empty()) name = lf_staticNameOf(candidate.callsign);
+        if (!name.empty()) return name;
     }
     return fmt::format("{}{}{}", candidate.airline, serial, "*");
 }
@@ -82,6 +93,13 @@ void gf_placeNextStatic() {
     }
     if (stand == nullptr) {
         gf_logMarked(fmt::format("stand with id {} not found", lf_standName(c.standNumber)));
+        return;
+    }
+    if (const AircraftObject* other = lf_staticAt(c.standNumber)) {
+        if (g_LOG.current.load()) {
+            gf_log("{:8}: no static parking for {}, static aircraft {} standing here", lf_standName(c.standNumber),
+                   c.callsign, other->callsign);
+        }
         return;
     }
 

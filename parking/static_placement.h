@@ -3,6 +3,7 @@
 // live parked plus static aircraft within the max park count as live
 // aircraft arrive. Service thread.
 #include <string>
+#include <string_view>
 
 namespace skt {
 
@@ -12,6 +13,9 @@ void gf_placeNextStatic();
 void gf_balanceMaxPark(int extra);
 void lf_removeLongestParkedLive(int n);
 
+// The name a static gets from a callsign: trailing "_" dropped and a "*"
+// added unless it ends in one; empty when nothing is left.
+std::string lf_staticNameOf(std::string_view callsign);
 // The static name of a candidate: its arrival callsign when it stays, else
 // its coupled callsign (the callsign when that is empty), without trailing
 // "_" and ending in "*"; without callsign the airline and the serial.

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/utilities.h"
 #include "liveries/dbase_lookups.h"
+#include "parking/stand_choice.h"
 #include "parking/stand_options.h"
 #include "settings/settings.h"
 #include "traffic/aircraft_objects.h"
@@ -59,17 +60,7 @@ bool lf_refused(const StandOption& o, const std::vector<StaticCandidate>& sweep)
 
 // Still booked in the half-hour after now (not after the target slot).
 bool lf_stays(const ParkPosition& stand, const StandOption& o, WeekSlot now) {
-    if (o.coupledCallsign.empty()) return true;
-    const int day = gf_weekSlotDay(now);
-    const int slot = gf_weekSlotHalfHour(now);
-    if (slot != kSlotsPerDay - 1) return lf_testSlot(o.halfHours, slot + 1);
-    const int next = lf_nextWeekday(day);
-    for (const auto& r : stand.options) {
-        if (r.id > 0 && !r.refused && r.day == next && sameAirlineAndModel(r, o) && lf_testSlot(r.halfHours, 0)) {
-            return true;
-        }
-    }
-    return false;
+    return o.coupledCallsign.empty() || lf_bookedNextHalfHour(stand, o, now);
 }
 
 // The id of the option a static at this stand was made from, 0 when none.
@@ -100,26 +91,27 @@ void lf_allocate(ParkPosition& stand) {
     }
 }
 
-// Per stand number, the first static aircraft present there (null when none).
-std::vector<const AircraftObject*> lf_presentStaticsByStand() {
+// Per stand number, the first static aircraft that holds it, present or
+// still being created (null when none).
+std::vector<const AircraftObject*> lf_staticsByStand() {
     int highest = 0;
     for (const auto& s : g_stands) highest = std::max(highest, s.number);
     std::vector<const AircraftObject*> at(static_cast<std::size_t>(highest) + 1, nullptr);
     for (const auto& a : g_staticAircraft) {
-        if (a.simState != kPresent || a.standNumber < 1 || a.standNumber > highest) continue;
+        if (!lf_staticHoldsStand(a) || a.standNumber < 1 || a.standNumber > highest) continue;
         if (at[a.standNumber] == nullptr) at[a.standNumber] = &a;
     }
     return at;
 }
 
-// Room left between the stand's centre and the nearest present static next
+// Room left between the stand's centre and the nearest static next
 // door, beyond that static's own half span; an option's aircraft conflicts
 // when its half span exceeds it. Infinite when no neighbour holds a static.
-double lf_neighbourRoom(const ParkPosition& stand, const std::vector<const AircraftObject*>& presentAt) {
+double lf_neighbourRoom(const ParkPosition& stand, const std::vector<const AircraftObject*>& staticAt) {
     double room = std::numeric_limits<double>::infinity();
     for (const int n : stand.neighbours) {
-        if (n < 1 || static_cast<std::size_t>(n) >= presentAt.size() || presentAt[n] == nullptr) continue;
-        const AircraftObject& a = *presentAt[n];
+        if (n < 1 || static_cast<std::size_t>(n) >= staticAt.size() || staticAt[n] == nullptr) continue;
+        const AircraftObject& a = *staticAt[n];
         const double d = gf_distanceNm(LatLon{a.standLatitude, a.standLongitude}, LatLon{stand.latitude, stand.longitude});
         room = std::min(room, d - a.halfSpanNm);
     }
@@ -140,17 +132,21 @@ void lf_searchStands(WeekSlot now, int kind, int fitOffset, std::vector<StaticCa
     try {
         // A slot outside the day fails as the first bit test would.
         lf_testSlot(0, targetSlot);
-        const auto presentAt = lf_presentStaticsByStand();
+        const auto staticAt = lf_staticsByStand();
         for (auto& stand : g_stands) {
             if (stand.reserved || stand.allocated || stand.blocked) continue;
             if (stand.helipad && !helicopters) continue;
-            const double room = lf_neighbourRoom(stand, presentAt);
+            const double room = lf_neighbourRoom(stand, staticAt);
             ids.clear();
             for (const auto& o : stand.options) {
-                if (o.id == 0 || o.refused || o.kind != kind) continue;
+                if (o.refused || o.kind != kind) continue;
                 if (!week && o.day != targetDay) continue;
                 if (!lf_bit(o.halfHours, targetSlot)) continue;
-                if (room != std::numeric_limits<double>::infinity() && room < gf_halfWingSpanNm(o.model)) continue;
+                // Options learnt before arrivals were held to the fit may
+                // name an aircraft too large for the stand.
+                const double halfSpan = gf_halfWingSpanNm(o.model);
+                if (!lf_fitsStand(halfSpan, stand)) continue;
+                if (room != std::numeric_limits<double>::infinity() && room < halfSpan) continue;
                 ids.push_back(o.id);
             }
             if (ids.empty()) continue;
@@ -165,7 +161,7 @@ void lf_searchStands(WeekSlot now, int kind, int fitOffset, std::vector<StaticCa
                 }
             }
             const auto chosen = std::find_if(stand.options.begin(), stand.options.end(), [choice](const StandOption& o) {
-                return o.id > 0 && o.id == choice && !o.refused;
+                return o.id == choice && !o.refused;
             });
             if (chosen == stand.options.end()) continue;
             StandOption& o = *chosen;

@@ -12,6 +12,7 @@
 #include "common/utilities.h"
 #include "liveries/dbase_lookups.h"
 #include "parking/stand_options.h"
+#include "parking/static_placement.h"
 
 #include <algorithm>
 #include <string>
@@ -23,19 +24,10 @@ namespace {
 
 inline constexpr int kMaxFitHalfHours = 47;
 
-// The name placement gives a candidate callsign: trailing '_' dropped, and a
-// '*' added unless it ends in one.
-std::string lf_placedName(std::string_view callsign) {
-    while (!callsign.empty() && callsign.back() == '_') callsign.remove_suffix(1);
-    std::string name(callsign);
-    if (name.empty() || name.back() != '*') name += '*';
-    return name;
-}
-
 // The static was made from this candidate callsign.
 bool lf_madeFrom(std::string_view candidateCallsign, std::string_view staticName) {
     if (candidateCallsign.empty()) return false;
-    return gf_isStarredName(candidateCallsign, staticName) || lf_placedName(candidateCallsign) == staticName;
+    return gf_isStarredName(candidateCallsign, staticName) || lf_staticNameOf(candidateCallsign) == staticName;
 }
 
 // The static's since lies before the target half-hour. Compared by age back
@@ -45,9 +37,8 @@ bool lf_sinceEarlier(WeekSlot since, WeekSlot target, WeekSlot now) {
     return lf_slotAge(since, now) > lf_slotAge(target, now);
 }
 
-// An option that still counts: not taken out of play, nor refused by the
-// calculation just made.
-bool lf_inPlay(const StandOption& option) { return option.id != 0 && !option.refused; }
+// An option that still counts: not refused by the calculation just made.
+bool lf_inPlay(const StandOption& option) { return !option.refused; }
 
 KeptStatic lf_keptFrom(const AircraftObject& s) {
     KeptStatic k;
@@ -155,20 +146,12 @@ bool lf_checkStaticAgainstCandidates(WeekSlot now, const AircraftObject& s, int 
 
 bool lf_optionLeavesNextSlot(WeekSlot now, KeptStatic& kept, const ParkPosition& stand, const StandOption& option) {
     const int day = gf_weekSlotDay(now);
-    if (option.id <= 0 || option.refused || option.day != day || !sameAirlineAndModel(option, kept)) return false;
+    if (option.refused || option.day != day || !sameAirlineAndModel(option, kept)) return false;
     std::string_view name = kept.name;
     if (!name.empty() && name.back() == '*') name.remove_suffix(1);
-    if (option.callsign != name && lf_placedName(option.callsign) != kept.name) return false;
+    if (option.callsign != name && lf_staticNameOf(option.callsign) != kept.name) return false;
 
-    const int slot = gf_weekSlotHalfHour(now);
-    if (slot + 1 < kSlotsPerDay) {
-        kept.leaves = !lf_testSlot(option.halfHours, slot + 1);
-    } else {
-        const int next = lf_nextWeekday(day);
-        kept.leaves = std::none_of(stand.options.begin(), stand.options.end(), [&](const StandOption& o) {
-            return o.id >= 1 && !o.refused && o.day == next && sameAirlineAndModel(o, kept) && lf_testSlot(o.halfHours, 0);
-        });
-    }
+    kept.leaves = !lf_bookedNextHalfHour(stand, option, now);
     return true;
 }
 
@@ -182,7 +165,7 @@ void lf_markLeavingStatics(WeekSlot now) {
     for (auto& kept : g_keptStatics) {
         if (kept.coupledCallsign.empty() || kept.callsign.empty()) continue;
         // Placed under its arrival callsign (the name placement made of it).
-        if (kept.name.find(kept.callsign) == std::string::npos && lf_placedName(kept.callsign) != kept.name) continue;
+        if (kept.name.find(kept.callsign) == std::string::npos && lf_staticNameOf(kept.callsign) != kept.name) continue;
         const ParkPosition* stand = lf_standByNumber(kept.standNumber);
         if (stand == nullptr) continue;
         for (const auto& option : stand->options) {

@@ -124,7 +124,7 @@ bool lf_placeAtStand(LiveAircraft& a) {
     a.standReleased = false;
     a.setPhase(kPhaseParked);
     stand->occupied = true;
-    a.lastStandTime = std::chrono::system_clock::now();
+    a.lastSeenAtStand = std::chrono::system_clock::now();
     a.standMaxDistance = 0.0;
     a.creepCount = 0;
     lf_markCargoStand(a);

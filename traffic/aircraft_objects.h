@@ -75,12 +75,15 @@ struct AircraftObject : FlightData {
 // The motion state of a live aircraft. The traffic manager reads and writes
 // only some of it; the motion code owns the rest.
 struct MotionState {
-    std::chrono::system_clock::time_point lastStandTime{};
+    // Wall-clock time it was last at its stand: when it parked, or its last
+    // report within reach of the stand since.
+    std::chrono::system_clock::time_point lastSeenAtStand{};
     int extrapolationCount = 0;
     std::int64_t holdStartTick = 0;
     int motionPhase = kPhaseNew;
     int previousMotionPhase = kPhaseNew;
-    bool movedAtStand = false;
+    // A position report came while it stood parked (it may be about to leave).
+    bool reportedWhileParked = false;
     bool onGround = false;
     bool hasFlightPlan = false;
     bool heldForUser = false;

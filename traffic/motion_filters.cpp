@@ -77,12 +77,12 @@ void lf_leaveStand(LiveAircraft& a) {
 }
 
 bool lf_sampleAtStand(LiveAircraft& a, PositionSample& s) {
-    a.movedAtStand = true;
+    a.reportedWhileParked = true;
     const double d = gf_distanceNm(lf_pos(s), LatLon{a.standLatitude, a.standLongitude});
     const double limit = a.previousMotionPhase == kPhaseArriving ? 2.0 * kNm85m : kNm85m;
     bool leaves = false;
     if (d <= limit) {
-        a.lastStandTime = std::chrono::system_clock::now();
+        a.lastSeenAtStand = std::chrono::system_clock::now();
         if (a.standMaxDistance == 0.0) {
             a.standEntryDistance = a.standMaxDistance = d;
             a.creepCount = 0;

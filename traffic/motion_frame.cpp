@@ -379,7 +379,7 @@ void lf_extrapolateSample(LiveAircraft& a, int n) {
     }
     if (a.motionPhase == kPhaseParked) {
         s.dueTick += 604800LL * 100;
-        a.movedAtStand = false;
+        a.reportedWhileParked = false;
         if (a.standNumber != 0) {
             if (ParkPosition* stand = lf_standByNumber(a.standNumber)) stand->occupied = false;
         }

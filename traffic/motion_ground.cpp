@@ -253,7 +253,7 @@ void lf_arriveAtStand(LiveAircraft& a) {
     a.parkedSince = g_nowWeekSlot.load();
     if (a.towed && g_LOG.current.load()) gf_log("          towed aircraft {} parks", fullDescription(a.identCopy()));
     a.samples.at(0).stop = true;
-    a.lastStandTime = std::chrono::system_clock::now();
+    a.lastSeenAtStand = std::chrono::system_clock::now();
     a.standMaxDistance = 0.0;
     a.creepCount = 0;
     lf_markCargoStand(a);

@@ -64,7 +64,7 @@ bool lf_resolveStandOccupant(int s, std::string_view n, bool& mayTake, LiveAircr
         remove("ghost");
     } else if (!lf_endsInGhostMark(o.callsign) && lf_endsInGhostMark(n)) {
         mayTake = false;
-    } else if (o.movedAtStand) {
+    } else if (o.reportedWhileParked) {
         mayTake = false;  // the holder is about to leave: it keeps the stand until it does
     } else {
         remove("other");

@@ -3,6 +3,8 @@
 #include "common/exceptions.h"
 #include "settings/parameters_xml.h"
 
+#include "support/full_disk.h"
+
 #include <gtest/gtest.h>
 
 namespace skt {
@@ -283,6 +285,41 @@ TEST_F(AirportFileTest, LearnedSaveKeepsTheReplacedFileWhenItStillLoads) {
     EXPECT_NE(test::readBytes(backup).find("first"), std::string::npos);
     EXPECT_NE(test::readBytes(path).find("third"), std::string::npos);
 }
+
+#if !defined(_WIN32)
+// A full disk, made by a limit on the size of files the process may write:
+// the file a save replaces is bigger than the limit, so its copy cannot be
+// written whole; the last good copy stays as it was, and the new file, which
+// fits, is written.
+TEST_F(AirportFileTest, AFullDiskLeavesTheLastGoodCopyAsItWas) {
+    const auto path = at("airports/learned/stock/EGLL.xml");
+    auto backup = path;
+    backup += ".bak";
+    auto f = file();
+    f.airportName = "first" + std::string(3000, 'x');
+    ASSERT_TRUE(gf_saveAirportFile(f, path, kLearnedFile));
+    f.airportName = "second" + std::string(3000, 'x');
+    ASSERT_TRUE(gf_saveAirportFile(f, path, kLearnedFile));
+    const std::string lastGood = test::readBytes(backup);
+    ASSERT_NE(lastGood.find("first"), std::string::npos);
+
+    f.airportName = "third";
+    bool saved = false;
+    {
+        const test::FullDisk full(2048);
+        ASSERT_TRUE(full.active());
+        saved = gf_saveAirportFile(f, path, kLearnedFile);
+    }
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(test::readBytes(backup), lastGood);
+    EXPECT_NE(test::readBytes(path).find("third"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(at("airports/learned/stock"))) {
+        EXPECT_TRUE(entry.path().filename() == "EGLL.xml" || entry.path().filename() == "EGLL.xml.bak")
+            << entry.path();  // no temporary file left behind
+    }
+}
+#endif
 
 TEST_F(AirportFileTest, FailedSaveWritesNothing) {
     auto f = file();

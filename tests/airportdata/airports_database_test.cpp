@@ -1,8 +1,11 @@
 #include "airport_fixture.h"
 
 #include "common/exceptions.h"
+#include "common/geodesy.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace skt {
 namespace {
@@ -127,7 +130,17 @@ protected:
 };
 
 TEST_F(ClosestAirportTest, WithinFiveNm) {
-    airports({{"AAAA", 5.0 - 1e-9}, {"BBBB", 5.01}});
+    airports({{"AAAA", 5.0}, {"BBBB", 5.01}});
+    // The latitude at which the distance comes out as exactly 5 nm.
+    double& latitude = g_airports[0].latitude;
+    const auto distance = [&] { return gf_distanceNm(LatLon{0.0, 10.0}, LatLon{latitude, 10.0}); };
+    double below = 0.0, above = 1.0;  // distance <= 5 at below, > 5 at above
+    while (std::nextafter(below, above) < above) {
+        latitude = below + (above - below) / 2;
+        (distance() <= 5.0 ? below : above) = latitude;
+    }
+    latitude = below;
+    ASSERT_EQ(distance(), 5.0);
     EXPECT_EQ(closest(), "AAAA");
     g_airports.erase(g_airports.begin());
     EXPECT_EQ(closest(), "none");

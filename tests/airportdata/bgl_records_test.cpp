@@ -9,10 +9,38 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <limits>
 #include <numbers>
 #include <random>
+
+// Bytes the program asks for while counting is on: what a walk holds. The
+// replacement pairs malloc with free throughout, which the compiler cannot
+// see where it inlines the library's own new and delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<std::uint64_t> g_allocatedBytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocatedBytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocatedBytes += size;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace skt {
 namespace {
@@ -265,6 +293,50 @@ TEST(BglRecordsTest, WalkOfSectionsAndRecords) {
     std::vector<Found> found;
     walk(bglFile({apart, second}), true, &found);
     EXPECT_NE(found[2].record, found[3].record);
+}
+
+// Subsections whose records overlap, fully or from the middle, hand on each
+// airport once.
+TEST(BglRecordsTest, OverlappingSubsectionsGiveEachAirportOnce) {
+    const auto egll = bglAirport("EGLL", 0, {});
+    const auto eddf = bglAirport("EDDF", 0, {});
+    const auto kmci = bglAirport("KMCI", 0, {});
+    BglSection section;
+    section.subsections = {{egll + eddf, 0, 0, -1}, {kmci, 0, 0, -1}};
+    const std::string plain = bglFile({section});
+    ASSERT_EQ(walk(plain), (std::vector<std::string>{"EGLL", "EDDF", "KMCI"}));
+    const auto u32 = [](const std::string& bytes, std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const std::size_t table = u32(plain, 56 + 12);
+    const std::uint32_t first = u32(plain, table + 8);
+    for (const std::uint32_t start : {first, first + static_cast<std::uint32_t>(egll.size())}) {
+        auto bytes = plain;
+        putU32(bytes, table + 16 + 4, 3);
+        putU32(bytes, table + 16 + 8, start);
+        putU32(bytes, table + 16 + 12, static_cast<std::uint32_t>(egll.size() + eddf.size() + kmci.size()));
+        EXPECT_EQ(walk(bytes), (std::vector<std::string>{"EGLL", "EDDF"})) << start - first;
+    }
+}
+
+// A file packed with the smallest records: what the walk holds stays a
+// fraction of the file (a set of walked offsets held a dozen times its size).
+TEST(BglRecordsTest, TheWalkOfAFileOfTinyRecordsHoldsAFractionOfTheFile) {
+    std::string records;
+    for (int i = 0; i < 250000; ++i) records += bglRecord(0x99, "", 6);
+    const auto bytes = bglFileOf({records + bglAirport("EGLL", 0, {})});
+    const BglImage image = imageOf(bytes);
+    BglWalkHandlers handlers;
+    int airports = 0;
+    handlers.airport = [&](std::uint64_t, std::int32_t, const std::string&) { ++airports; };
+    g_allocatedBytes = 0;
+    g_countAllocations = true;
+    lf_walkAirportRecords(image, true, handlers);
+    g_countAllocations = false;
+    EXPECT_EQ(airports, 1);  // walked to the end
+    EXPECT_LT(g_allocatedBytes.load(), bytes.size() / 2) << bytes.size();
 }
 
 TEST(BglRecordsTest, HostileFilesGiveTheOutOfRangeErrorAndNoReadOutside) {

@@ -3,6 +3,7 @@
 #include "scan_fixture.h"
 
 #include "airportdata/park_airport_state.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,26 @@ TEST_F(ScannedAirportTest, GeneratedFileReadsBackThroughTheParkAirportReader) {
     ASSERT_TRUE(document.load_file(at("airports/my_thirdparty/LFPG.xml").c_str()));
     EXPECT_EQ(lf_readStringParameter(document, "BGLpath"), pathText("Community/someone-lfpg/lfpg.bgl"));
 }
+
+#if !defined(_WIN32)
+// A full disk while the scan generates a park-airport file: the file that was
+// there stays whole, and the scan log says the generation failed.
+TEST_F(ScannedAirportTest, AGeneratedFileOnAFullDiskLeavesTheOldOneWhole) {
+    runTask("Community/someone-lfpg/lfpg.bgl", airportFile("LFPG", 1));
+    const std::string before = test::readBytes(at("airports/my_thirdparty/LFPG.xml"));
+    ASSERT_FALSE(before.empty());
+    write("Community/someone-lfpg/lfpg.bgl", airportFile("LFPG", 40));
+    {
+        const test::FullDisk full(before.size() + 64);
+        ASSERT_TRUE(full.active());
+        ++g_busyScanTasks;
+        lf_toParkingPositions(native("Community/someone-lfpg/lfpg.bgl"));
+    }
+    EXPECT_TRUE(scanLogContains("Generating "));
+    EXPECT_TRUE(scanLogContains("LFPG.xml did not succeed"));
+    EXPECT_EQ(test::readBytes(at("airports/my_thirdparty/LFPG.xml")), before);
+}
+#endif
 
 TEST_F(ScannedAirportTest, RepeatedIdsAreRenamedByRadius) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "parking/learned_save.h"
 #include "parking/static_calculation.h"
+#include "support/full_disk.h"
 #include "support/park_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,63 @@ TEST_F(LearnedSaveTest, AFailedSaveIsReportedAndKeepsWhatWasThere) {
     EXPECT_TRUE(std::filesystem::is_directory(at("airports/learned/stock/EDDF.xml/inside")));
     EXPECT_EQ(g_learnedUpdates.load(), 0);
 }
+
+// A learned file that loaded but did not merge (its meta refused, or a
+// hand-made file that fails) keeps every option it holds: the save after a
+// visit that learned something leaves it as it was, and says so.
+TEST_F(LearnedSaveTest, ALearnedFileThatDidNotMergeIsNeverReplaced) {
+    serve("MSFS/archive/stock/EDDF.xml", parkFile("stock"));
+    const std::vector<std::string> many{optionXml("reg=\"DAIRC\" airl=\"DLH\" type=\"A320\" day=\"1\" hh=\"4\""),
+                                        optionXml("reg=\"DAIRD\" airl=\"DLH\" type=\"A320\" day=\"2\" hh=\"5\"")};
+    ParkFileText refused;
+    refused.withMeta = false;
+    refused.parameters = {{"airport_name", "Frankfurt"}, {"publisher", "stock"}};
+    refused.stands = {standXml("A2", 0, 0, 0, "", many)};
+    ParkFileText failing;
+    failing.parameters = {{"airport_name", "Frankfurt"}, {"publisher", "stock"}, {"handmade", "true"}};
+    failing.stands = {standXml("H1", 50.0, 8.5, 25, "", many), standXml("H1", 50.0, 8.5, 25)};
+    for (const auto& file : {refused, failing}) {
+        write("airports/learned/stock/EDDF.xml", file.text());
+        load("archive/stock/EDDF.xml");
+        learn();
+        lf_saveLearnedAirportFile();
+        EXPECT_EQ(test::readBytes(at("airports/learned/stock/EDDF.xml")), file.text());
+        EXPECT_EQ(message(), "10:11:12 saving \"airports\\learned\\stock\\EDDF.xml\" did not succeed");
+        EXPECT_TRUE(logHas("===> \"airports\\learned\\stock\\EDDF.xml\" was not merged when the airport was "
+                           "loaded, it is not replaced"));
+        EXPECT_EQ(g_learnedUpdates.load(), 0);
+    }
+    // Once it merges again, saves go on as before.
+    std::filesystem::remove(at("airports/learned/stock/EDDF.xml"));
+    load("archive/stock/EDDF.xml");
+    learn();
+    lf_saveLearnedAirportFile();
+    EXPECT_EQ(message(), "10:11:12 \"airports\\learned\\stock\\EDDF.xml\" saved with 3 updates ");
+}
+
+#if !defined(_WIN32)
+// A full disk while the learned file is saved: the file keeps what it held.
+TEST_F(LearnedSaveTest, ASaveOnAFullDiskLeavesTheLearnedFileWhole) {
+    serve("MSFS/archive/stock/EDDF.xml", parkFile("stock"));
+    load("archive/stock/EDDF.xml");
+    learn();
+    lf_saveLearnedAirportFile();
+    const std::string before = test::readBytes(at("airports/learned/stock/EDDF.xml"));
+    ASSERT_FALSE(before.empty());
+    load("archive/stock/EDDF.xml");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(gf_addRealOption(1, aircraft(fmt::format("DLH{}", i), fmt::format("DAX{}", i), 17), false,
+                                     gf_makeWeekSlot(4, i), false));
+    }
+    {
+        const test::FullDisk full(before.size() + 64);
+        ASSERT_TRUE(full.active());
+        lf_saveLearnedAirportFile();
+    }
+    EXPECT_EQ(message(), "10:11:12 saving \"airports\\learned\\stock\\EDDF.xml\" did not succeed");
+    EXPECT_EQ(test::readBytes(at("airports/learned/stock/EDDF.xml")), before);
+}
+#endif
 
 TEST_F(LearnedSaveTest, StandSelection) {
     g_parkAirportIcao.set("EDDF");

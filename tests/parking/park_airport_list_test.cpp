@@ -88,6 +88,11 @@ TEST_F(ParkAirportListTest, SavingTheStandRewritesTheLineSortedWithoutDoubles) {
         {"KJFK,B7\r\n", "KJFK", "", "KJFK,\r\n", "my_park_airports.txt:KJFK, updated stand"},
         {"LFPG\nEGLL\nEGLL\n", "EDDF", "", "EDDF\r\nEGLL\r\nLFPG\r\n", "my_park_airports.txt:EDDF new entry"},
         {"LFPG\r\n KJFK ,A1\r\n", "KJFK", "A2", "KJFK,A2\r\nLFPG\r\n", "my_park_airports.txt:KJFK,A2 updated stand"},
+        // Each code keeps the line the read takes, its first; a line the read
+        // skips for its syntax stays.
+        {"EDDF,V155\r\nEDDF\r\n", "KJFK", "", "EDDF,V155\r\nKJFK\r\n", "my_park_airports.txt:KJFK new entry"},
+        {"EGLL,B2\r\nEGLL,A1\r\n", "EGLL", "C3", "EGLL,C3\r\n", "my_park_airports.txt:EGLL,C3 updated stand"},
+        {"LFPG,A,B\r\n LFPG\r\n", "KJFK", "", " LFPG\r\nKJFK\r\nLFPG,A,B\r\n", "my_park_airports.txt:KJFK new entry"},
     };
     for (const auto& c : cases) {
         writeList(c.before);
@@ -97,6 +102,13 @@ TEST_F(ParkAirportListTest, SavingTheStandRewritesTheLineSortedWithoutDoubles) {
         EXPECT_EQ(listBytes(), c.after) << c.before;
         EXPECT_TRUE(logHas(c.logLine)) << c.logLine;
     }
+    // Read back, the reserved stand is still there.
+    writeList("EDDF,V155\r\nEDDF\r\n");
+    g_myParkAirports.clear();
+    putFirst("KJFK");
+    EXPECT_TRUE(gf_saveMyParkAirport());
+    EXPECT_TRUE(lf_readMyParkAirports());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"EDDF,V155", "KJFK"}));
     std::filesystem::remove(at("airports/my_park_airports.txt"));
     g_myParkAirports.clear();
     putFirst("EDDF", "A5");

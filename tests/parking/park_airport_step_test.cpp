@@ -3,9 +3,12 @@
 // and the removal of every static aircraft.
 #include "parking_fixture.h"
 
+#include "airportdata/airport_file.h"
+#include "airportdata/airport_sources.h"
 #include "airportdata/park_airport_state.h"
 #include "parking/park_airport_step.h"
 #include "parking/parked_fit.h"
+#include "parking/parking_state.h"
 #include "parking/static_calculation.h"
 #include "parking/static_parking.h"
 #include "platform/controls.h"
@@ -260,23 +263,58 @@ TEST_F(ParkAirportStepTest, ReservedStandOfAListedAirportSurvivesTheLoad) {
     EXPECT_TRUE(g_reservedStandValid.load());
 }
 
+// Soft learning is for small or poor files: quality below 45, or fewer than
+// 20 stands.
 TEST_F(ParkAirportStepTest, ManyStandsOfGoodQualityTurnSoftLearningOff) {
-    ParkFileText file;
-    file.parameters = {{"airport_name", "Frankfurt Main"}, {"publisher", "stock"}, {"altitude", "364"}};
-    for (int i = 0; i < 20; ++i) {
-        file.stands.push_back(standXml(fmt::format("B{}", i + 1), kEddf.lat + i * 0.001, kEddf.lon, 20, "",
-                                       {test::optionXml("airline=\"DLH\" model=\"A320\" day=\"3\" time=\"20\"")}));
+    struct Case {
+        int stands;
+        const char* quality;
+        bool allowed;
+    };
+    for (const Case c : {Case{19, "60", true}, Case{20, "60", false}, Case{20, "44", true}}) {
+        SCOPED_TRACE(fmt::format("{} stands, quality {}", c.stands, c.quality));
+        lf_resetParkAirport();  // the case before turned it off: its learned file goes too
+        std::filesystem::remove_all(at("airports/learned"));
+        ParkFileText file;
+        file.parameters = {{"airport_name", "Frankfurt Main"}, {"publisher", "stock"}, {"altitude", "364"},
+                           {"Qf_real", c.quality}, {"Qf_soft", "0"}};
+        for (int i = 0; i < c.stands; ++i) {
+            file.stands.push_back(standXml(fmt::format("B{}", i + 1), kEddf.lat + i * 0.001, kEddf.lon, 20));
+        }
+        write("airports/my_thirdparty/EDDF.xml", file.text());
+        g_LEARN_SOFT.current = true;
+        g_parkingParamsChanged = false;
+        ASSERT_TRUE(lf_setParkAirport("EDDF"));
+        ASSERT_EQ(lf_loadParkAirport(), "");
+        EXPECT_EQ(g_parkFileQuality, std::stoi(c.quality));
+        EXPECT_EQ(g_softLearningAllowed.load(), c.allowed);
+        EXPECT_EQ(g_LEARN_SOFT.current.load(), c.allowed);
+        EXPECT_EQ(g_parkingParamsChanged.load(), !c.allowed);
     }
-    write("airports/my_thirdparty/EDDF.xml", file.text());
-    g_LEARN_SOFT.current = true;
-    ASSERT_TRUE(lf_setParkAirport("EDDF"));
-    ASSERT_EQ(lf_loadParkAirport(), "");
-    if (g_parkFileQuality >= 45) {
-        EXPECT_FALSE(g_softLearningAllowed.load());
-        EXPECT_FALSE(g_LEARN_SOFT.current.load());
-        EXPECT_TRUE(g_parkingParamsChanged.load());
-    } else {
-        EXPECT_TRUE(g_softLearningAllowed.load());
+}
+
+// Leaving saves the learned file when the per-airport settings changed, even
+// with nothing learned; with neither, nothing is written.
+TEST_F(ParkAirportStepTest, LeavingSavesChangedSettingsWithoutLearning) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        std::filesystem::remove_all(at("airports/learned"));
+        writeEddf();
+        ASSERT_TRUE(lf_setParkAirport("EDDF"));
+        ASSERT_EQ(lf_loadParkAirport(), "");
+        const std::string path = g_parkAirportRecord.learnedPath;
+        ASSERT_FALSE(path.empty());
+        g_learnedUpdates = 0;
+        g_parking_percentage.current = 45;
+        g_parkingParamsChanged = changed;
+        lf_resetParkAirport();
+        const auto file = lf_filePath(path);
+        ASSERT_EQ(std::filesystem::exists(file), changed) << path;
+        if (!changed) continue;
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_file(file.c_str()));
+        EXPECT_EQ(lf_readIntParameter(document, "parking_percentage"), 45);
+        EXPECT_TRUE(document.child("parkpositions").children("parkpos").empty());
     }
 }
 

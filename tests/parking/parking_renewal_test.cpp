@@ -181,6 +181,27 @@ TEST_F(ParkingRenewalTest, RemovalsTakeTheStaticPresentOrBeingRemovedOnTheStand)
     EXPECT_TRUE(g_staticRemovals.empty());
 }
 
+// A renewal that falls while placement still waits for the simulator: the
+// static being created holds its stand and counts, so no second static is
+// offered there and the count is not overshot.
+TEST_F(ParkingRenewalTest, AStaticBeingCreatedHoldsItsStandAndCounts) {
+    standsInARow(4);  // 50 %: wanted 2
+    for (int i = 0; i < 3; ++i) {
+        g_stands[i].options = {option(1, 3, {20}, fmt::format("D-AIB{}", i + 1), fmt::format("DLH{}", i + 11))};
+    }
+    addStatic(1, "DLH1*", "DLH1", "", now(), "DLH", "A320", kCreating).objectId = 0;
+    gf_adjustParking();
+    ASSERT_EQ(g_staticCandidates.size(), 1U);
+    EXPECT_EQ(g_staticCandidates[0].standNumber, 2);
+    EXPECT_EQ(g_staticAircraft[0].simState, kCreating);
+    EXPECT_TRUE(g_removeQueue.empty());
+    EXPECT_TRUE(logged("Parking adjustments: 0 to be removed, 1 to be added"));
+    // Withdrawn before it left, it holds nothing: two are offered again.
+    g_staticAircraft[0].removeWhenCreated = true;
+    gf_adjustParking();
+    EXPECT_EQ(g_staticCandidates.size(), 2U);
+}
+
 TEST_F(ParkingRenewalTest, TheStandsAreFreedAndRefusedOptionsComeBackWithTheirIds) {
     standsInARow(2);
     g_stands[1].reserved = true;

@@ -57,7 +57,7 @@ protected:
         a.simState = kPresent;
         a.objectId = static_cast<std::uint32_t>(id);
         a.onGround = true;
-        a.lastStandTime = std::chrono::system_clock::now() - std::chrono::seconds(secondsAgo);
+        a.lastSeenAtStand = std::chrono::system_clock::now() - std::chrono::seconds(secondsAgo);
         return gf_appendLive(std::move(a));
     }
     static AircraftObject& placedStatic(int id, int state, WeekSlot since) {

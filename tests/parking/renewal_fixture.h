@@ -92,8 +92,8 @@ protected:
         a.simState = kPresent;
         a.motionPhase = kPhaseParked;
         a.standNumber = stand;
-        a.movedAtStand = reported;
-        a.lastStandTime = std::chrono::system_clock::now() - std::chrono::minutes(minutes) - std::chrono::seconds(20);
+        a.reportedWhileParked = reported;
+        a.lastSeenAtStand = std::chrono::system_clock::now() - std::chrono::minutes(minutes) - std::chrono::seconds(20);
         LiveAircraft& added = gf_appendLive(std::move(a));
         gf_recountLive();
         return added;

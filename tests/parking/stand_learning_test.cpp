@@ -241,6 +241,22 @@ TEST_F(SoftArrivalTest, ANewSoftStandIsSoughtOnceInThreeHalfHoursButExtendedEver
     EXPECT_EQ(learnedSlots(), slots({20, 21, 24}));
 }
 
+// The stands are 30 m: an arrival of half span 32 m could take one (the
+// last pass of the search has no fit test) but teaches it nothing.
+TEST_F(SoftArrivalTest, NoSoftOptionAtAStandTheArrivalDoesNotFit) {
+    for (const auto& [halfSpan, learned] : {std::pair{32.0, false}, std::pair{31.7, true}}) {
+        for (auto& s : g_stands) {
+            s.options.clear();
+            s.softLearning.clear();
+        }
+        g_softLearnSlots.clear();
+        a.halfSpanNm = test::metres(halfSpan);
+        EXPECT_NE(lf_searchCandidateStands(g_nowWeekSlot.load(), a, true), nullptr) << halfSpan;
+        gf_learnSoftStandForArrival(a, false);
+        EXPECT_EQ(learnedSlots() != 0, learned) << halfSpan;
+    }
+}
+
 TEST_F(SoftArrivalTest, AFailedTryMayBeRepeatedAtOnceAndAKnownRealStandStopsIt) {
     // Both stands hold an archived soft option of the aircraft: no option can be added.
     for (auto& s : g_stands) s.options.push_back(option(1, 3, {5}, "DAIRA", "", kSoftOption, 1));

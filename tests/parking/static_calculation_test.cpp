@@ -281,12 +281,13 @@ TEST_F(StaticCalculationTest, OneAircraftIsNotPlacedTwiceInOneSweep) {
 TEST_F(StaticCalculationTest, AStandWithSeveralOptionsTakesTheFirstThatHoldsAndIsNotRefused) {
     addRow(1);
     auto& options = g_stands[0].options;
-    options.push_back(booked(0, 3, {20}, "D-AI00"));                     // id 0: out of play
+    options.push_back(booked(6, 3, {20}, "D-AI06"));                     // refused: out of play
     options.push_back(booked(1, 3, {21}, "D-AI01"));                     // not now
     options.push_back(booked(2, 4, {20}, "D-AI02"));                     // other day
     options.push_back(booked(3, 3, {20}, "D-AI03", "", "", kSoftOption));  // other kind
     options.push_back(booked(4, 3, {20}, "D-AI04"));
     options.push_back(booked(5, 3, {20}, "D-AI05"));
+    options[0].refused = true;
     options[4].refused = true;
     const auto sweep = sweepNow();
     ASSERT_EQ(sweep.size(), 1u);
@@ -332,10 +333,26 @@ TEST_F(StaticCalculationTest, NeighboursOfAFilledStandAreBlocked) {
     EXPECT_TRUE(sweepNow(kRealOption, 1).empty());
 }
 
-TEST_F(StaticCalculationTest, APresentStaticNextDoorLeavesRoomOnlyForAircraftThatFit) {
-    // Stand 2 is 45 m from stand 1, where a static with a half span of 20 m stands.
+// A heavy learnt at a small stand (files of earlier runs may hold such
+// options) is never placed there; the stand takes the next option that fits.
+TEST_F(StaticCalculationTest, AnOptionWhoseAircraftDoesNotFitTheStandIsPassedOver) {
+    for (const auto& [radius, placed] : {std::pair{30.3, "D-ABIG"}, std::pair{30.1, "D-AIAA"}}) {
+        g_stands.clear();
+        addStand("A1", kEddf, radius);  // B744: 32 m half span fits 30.2 m and more
+        g_stands[0].options.push_back(booked(1, 3, {20}, "D-ABIG"));
+        g_stands[0].options.back().model = "B744";
+        g_stands[0].options.push_back(booked(2, 3, {20}, "D-AIAA"));
+        const auto sweep = sweepNow();
+        ASSERT_EQ(sweep.size(), 1u) << radius;
+        EXPECT_EQ(sweep[0].registration, placed) << radius;
+    }
+}
+
+TEST_F(StaticCalculationTest, AStaticNextDoorLeavesRoomOnlyForAircraftThatFit) {
+    // Stand 2 is 45 m from stand 1, where a static with a half span of 20 m
+    // stands; it is large enough for either aircraft on its own.
     addStand("A1", kEddf, 30);
-    addStand("A2", from(kEddf, 90.0, 45.0), 30);
+    addStand("A2", from(kEddf, 90.0, 45.0), 31);
     g_stands[1].neighbours = {1};
     auto& options = g_stands[1].options;
     options.push_back(booked(1, 3, {20}, "D-ABIG"));
@@ -347,14 +364,20 @@ TEST_F(StaticCalculationTest, APresentStaticNextDoorLeavesRoomOnlyForAircraftTha
     ASSERT_EQ(sweep.size(), 1u);
     EXPECT_EQ(sweep[0].registration, "D-AIAA");
 
-    // A static that is not present yet does not count; the first present one there does.
-    g_stands[1].allocated = false;
+    // A static being removed, or whose creation was withdrawn, does not
+    // count; one still being created does, as the first one there does.
     options.pop_back();
-    g_staticAircraft.clear();
-    addStatic("S0*", 1, kEddf, 20, kCreating);
-    EXPECT_EQ(sweepNow().size(), 1u);
+    for (const int state : {kRemoving, kCreating}) {
+        g_stands[1].allocated = false;
+        g_staticAircraft.clear();
+        addStatic("S0*", 1, kEddf, 20, state).removeWhenCreated = state == kCreating;
+        EXPECT_EQ(sweepNow().size(), 1u) << state;
+    }
     g_stands[1].allocated = false;
-    addStatic("S1*", 1, kEddf, 20);
+    g_staticAircraft.back().removeWhenCreated = false;
+    EXPECT_TRUE(sweepNow().empty());
+    g_staticAircraft.clear();
+    addStatic("S1*", 1, kEddf, 20, kCreating);
     addStatic("S2*", 1, kEddf, 1);
     EXPECT_TRUE(sweepNow().empty());
     // A static at a stand that is no neighbour does not count.
@@ -408,9 +431,10 @@ TEST_F(StaticCalculationTest, Stays) {
         std::vector<StandOption> others;
         bool stays;
     };
-    const auto other = [](int id, int day, int slot, const std::string& model = "A320") {
+    const auto other = [](int id, int day, int slot, const std::string& model = "A320", bool refused = false) {
         StandOption o = booked(id, day, {slot});
         o.model = model;
+        o.refused = refused;
         return o;
     };
     const Case cases[] = {
@@ -420,7 +444,7 @@ TEST_F(StaticCalculationTest, Stays) {
         {"booked at slot 0 of the next day", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(2, 4, 0)}, true},
         {"the next day another model", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(2, 4, 0, "B744")}, false},
         {"the next day a later slot", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(2, 4, 1)}, false},
-        {"the next day's option out of play", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(0, 4, 0)}, false},
+        {"the next day's option out of play", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(2, 4, 0, "A320", true)}, false},
         {"the day after", 3, 47, booked(1, 3, {47}, "", "DLH1", "DLH2"), {other(2, 5, 0)}, false},
         {"Sunday to Monday", 7, 47, booked(1, 7, {47}, "", "DLH1", "DLH2"), {other(2, 1, 0)}, true},
         // Decided for the half-hour after now, not after the slot where the option holds.

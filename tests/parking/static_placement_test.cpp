@@ -205,6 +205,35 @@ TEST_F(StaticPlacementTest, LiveAircraftOnOrBesideTheStandTakesTheCandidate) {
     EXPECT_EQ(logWith("no static parking").size(), 3U);
 }
 
+TEST_F(StaticPlacementTest, AStaticOnTheStandTakesTheCandidateUnlessItIsLeaving) {
+    threeStands();
+    // Being created (sent or not), present, or re-made for its livery: the
+    // stand is held. Withdrawn, being removed or its stand given back: free.
+    struct Case {
+        int state;
+        bool removeWhenCreated;
+        bool standReleased;
+        bool placed;
+    };
+    for (const Case c : {Case{kCreating, false, false, false}, Case{kPresent, false, false, false},
+                         Case{kRecreating, false, false, false}, Case{kCreating, true, false, true},
+                         Case{kRemoving, false, true, true}, Case{kPresent, false, true, true}}) {
+        clearTraffic();
+        AircraftObject& held = placedStatic(1, c.state, 0);
+        held.standNumber = 2;
+        held.removeWhenCreated = c.removeWhenCreated;
+        held.standReleased = c.standReleased;
+        g_staticCandidates = {candidate(2, 0, "DLH2")};
+        gf_placeNextStatic();
+        EXPECT_EQ(g_staticAircraft.size(), c.placed ? 2U : 1U) << c.state;
+        EXPECT_EQ(g_staticCreateQueue.size(), c.placed ? 1U : 0U) << c.state;
+        EXPECT_TRUE(g_staticCandidates.empty());
+    }
+    EXPECT_EQ(logWith("static aircraft S1* standing here").size(), 3U);
+    EXPECT_EQ(logWith("no static parking for DLH2, static aircraft S1* standing here")[0],
+              "A2      : no static parking for DLH2, static aircraft S1* standing here");
+}
+
 TEST_F(StaticPlacementTest, MissingStandOrNoLiveryPlacesNothing) {
     threeStands();
     g_staticCandidates = {candidate(0, 0, "DLH0"), candidate(7, 0, "DLH7")};

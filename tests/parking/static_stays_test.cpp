@@ -199,7 +199,8 @@ TEST_F(StaticStaysTest, TheStandsOptionsKeepTheStaticWithinTheFitReached) {
     };
     StandOption otherModel = option(1, 3, {16});
     otherModel.model = "A321";
-    StandOption outOfPlay = option(0, 3, {16});
+    StandOption outOfPlay = option(2, 3, {16});
+    outOfPlay.refused = true;
     const Case cases[] = {
         {20, 4, -1, option(1, 3, {16}), true},
         {20, 3, -1, option(1, 3, {16}), false},
@@ -316,7 +317,8 @@ TEST_F(StaticStaysTest, OnlyTheAircraftsOwnOptionDecidesLeaving) {
     StandOption other = option(1, 3, {20}, "", "BAW123");
     other.airline = "BAW";
     StandOption yesterday = option(1, 2, {20}, "", "BAW123");
-    StandOption outOfPlay = option(0, 3, {20}, "", "BAW123");
+    StandOption outOfPlay = option(2, 3, {20}, "", "BAW123");
+    outOfPlay.refused = true;
     StandOption anotherFlight = option(1, 3, {20}, "", "BAW125");
     for (const auto& o : {other, yesterday, outOfPlay, anotherFlight}) {
         EXPECT_FALSE(lf_optionLeavesNextSlot(now(), k, stand, o));

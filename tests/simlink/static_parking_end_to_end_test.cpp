@@ -11,6 +11,7 @@
 #include "liveries/scan_driver.h"
 #include "parking/park_airport_step.h"
 #include "parking/parked_fit.h"
+#include "parking/parking_renewal.h"
 #include "parking/parking_fixture.h"
 #include "parking/static_parking.h"
 #include "shell/control_links.h"
@@ -31,6 +32,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -91,6 +93,8 @@ protected:
         gf_setUserAircraftServices({});
         gf_setRunServices(nullptr);
         g_flightPlanFolder.clear();
+        g_WEEK.current = g_WEEK.defaultValue;
+        g_CUSTOM_PARKING_PERCENTAGE.current = g_CUSTOM_PARKING_PERCENTAGE.defaultValue;
         ParkingTest::TearDown();
     }
     // EDDF with three stands north of the airport point.
@@ -185,6 +189,55 @@ TEST_F(StaticParkingEndToEnd, CandidatesBecomeStaticsAtTheirStandsInMatchedLiver
         EXPECT_NEAR(lon, stand.longitude, 1e-5);
     }
     EXPECT_EQ(gf_countStaticParkedFit(false), 3);
+}
+
+// The 20-minute renewal falls while a static is still waiting for the
+// simulator's confirmation: its stand, booked for another aircraft now, must
+// not get a second static. The simulator ends with one object on the stand.
+TEST_F(StaticParkingEndToEnd, ARenewalWhileAStaticIsBeingCreatedLeavesOneAircraftOnItsStand) {
+    loadEddf();
+    g_WEEK.current = true;
+    g_CUSTOM_PARKING_PERCENTAGE.current = 30;  // 3 stands: one static wanted
+    StandOption booked;
+    booked.airline = "KLM";
+    booked.model = "B738";
+    booked.callsign = "KLM1605";
+    booked.registration = "PH-BXA";
+    booked.id = 1;
+    booked.day = 1;
+    booked.halfHours = (std::uint64_t{1} << 48) - 1;
+    g_stands[0].options = {booked};
+    g_staticCandidates = {candidate(1, 0, "DLH402", "DLH", "A320")};
+    ASSERT_TRUE(tickUntil([] { return !g_staticAircraft.empty(); }, 20s));
+    ASSERT_EQ(g_staticAircraft[0].simState, kCreating);
+
+    gf_adjustParking();
+    ASSERT_TRUE(tickUntil(
+        [] {
+            if (!g_staticCandidates.empty()) return false;
+            return std::all_of(g_staticAircraft.begin(), g_staticAircraft.end(),
+                               [](const AircraftObject& s) { return s.simState == kPresent; });
+        },
+        60s));
+    std::this_thread::sleep_for(200ms);  // a creation sent late would show now
+    for (int i = 0; i < 20; ++i) gf_trafficTick();
+
+    const ParkPosition& stand = g_stands[0];
+    int atStand = 0;
+    for (const auto& object : report("objects", "object")) {
+        std::istringstream in(object);
+        std::string word;
+        std::uint32_t id = 0;
+        in >> word >> id;
+        const auto position = report(fmt::format("position {}", id), fmt::format("position {}", id));
+        ASSERT_EQ(position.size(), 1U);
+        std::istringstream at(position[0]);
+        double lat = 0.0, lon = 0.0;
+        at >> word >> id >> lat >> lon;
+        if (std::abs(lat - stand.latitude) < 1e-5 && std::abs(lon - stand.longitude) < 1e-5) ++atStand;
+    }
+    EXPECT_EQ(atStand, 1);
+    EXPECT_EQ(g_staticAircraft.size(), 1U);
 }
 
 }  // namespace

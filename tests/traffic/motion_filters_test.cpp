@@ -75,7 +75,7 @@ TEST_F(MotionFilterTest, AParkedHeavyIgnoresCreepUntilItLeaves) {
     EXPECT_EQ(a.creepCount, 3);
     EXPECT_FALSE(a.departing);
     EXPECT_EQ(a.samples.size(), 1u);
-    EXPECT_TRUE(a.movedAtStand);
+    EXPECT_TRUE(a.reportedWhileParked);
     lf_addSample(a, at(a, 47.0));  // more than a half span beyond the first
     EXPECT_TRUE(a.departing);
     EXPECT_EQ(a.samples.size(), 2u);

@@ -110,7 +110,7 @@ protected:
 struct OccupantCase {
     const char* name;
     std::string holderCallsign;
-    bool movedAtStand;
+    bool reportedWhileParked;
     std::string newCallsign;
     bool mayTake;
     bool holderRemoved;
@@ -122,7 +122,7 @@ class OccupantRuleTest : public StandConflictsTest, public ::testing::WithParamI
 TEST_P(OccupantRuleTest, DecidesWhoKeepsTheStand) {
     const OccupantCase& c = GetParam();
     LiveAircraft& o = holder(20001, c.holderCallsign, 1);
-    o.movedAtStand = c.movedAtStand;
+    o.reportedWhileParked = c.reportedWhileParked;
     bool mayTake = true;
     EXPECT_TRUE(lf_resolveStandOccupant(1, c.newCallsign, mayTake, o));
     EXPECT_EQ(mayTake, c.mayTake);
