@@ -178,11 +178,12 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
 TEST_F(AirportsScanTest, LinksAreFollowedOnceAndTheirLoopsEnd) {
     write("sim/Community/a-pkg/scenery/lfpg.bgl", airportFile("LFPG", 2));
     write("library/outside-pkg/scenery/kjfk.bgl", airportFile("KJFK", 1));
+    // Each loop alone: two loops that meet would double a guardless walk's
+    // work at every level.
     const DirectoryLink links[] = {
-        {at("sim/Community"), at("sim/Community/loop")},                  // back up to the root
-        {at("sim/Community/a-pkg"), at("sim/Community/a-pkg/scenery/up")},  // a second loop below it
-        {at("library/outside-pkg"), at("sim/Community/outside")},          // a package kept elsewhere
-        {at("sim/Community"), at("library/outside-pkg/scenery/back")},     // and from there back to the root
+        {at("sim/Community"), at("sim/Community/a-pkg/scenery/up")},             // back up to the root
+        {at("library/outside-pkg"), at("sim/Community/outside")},                // a package kept elsewhere
+        {at("library/outside-pkg"), at("library/outside-pkg/scenery/back")},     // and a loop in there
     };
     for (const auto& link : links) {
         if (!link.made()) GTEST_SKIP() << link.whyNot();

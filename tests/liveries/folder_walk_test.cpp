@@ -188,12 +188,20 @@ TEST_F(FolderWalkTest, LinksBelowTheFolderAreNotFollowed) {
     for (const auto& link : links) {
         if (!link.made()) GTEST_SKIP() << link.whyNot();
     }
-    gf_setScanTaskBodiesForTesting({recordingBody(), {}});
+    // A walk that follows the links reads the file again at every level; it
+    // is stopped after a few reads rather than left to double its work.
+    auto body = recordingBody();
+    gf_setScanTaskBodiesForTesting({[this, body](const fs::path& path, int priority) {
+                                        if (started_.size() >= 8) g_stopRequested = true;
+                                        return body(path, priority);
+                                    },
+                                    {}});
     lf_walkLiveryFolder(1, root);
     EXPECT_THAT(started_, ElementsAre(gf_pathToUtf8(root / "pkg" / "SimObjects" / "A" / "aircraft.cfg")));
 
     started_.clear();
     g_liveries.clear();
+    g_stopRequested = false;
     lf_walkLiveryFolder(1, folder() / "walked-link");
     EXPECT_THAT(started_,
                 ElementsAre(gf_pathToUtf8(folder() / "walked-link" / "pkg" / "SimObjects" / "A" / "aircraft.cfg")));
