@@ -119,7 +119,8 @@ private:
             text = gf_pathToUtf8(entry.path());
             const std::string_view below = std::string_view(text).substr(std::min(rootText_.size(), text.size()));
             // The types come from the listing where the system gives them;
-            // only links and unknown types cost a status call.
+            // only links and unknown types cost a status call, and each
+            // directory its link test.
             std::error_code error;
             const bool directory = entry.is_directory(error);
             if (error && error != std::errc::no_such_file_or_directory) {

@@ -99,13 +99,14 @@ bool lf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeDefinition>
         if (error) throw fs::filesystem_error("directory_iterator::directory_iterator", folder, error);
         for (; it != fs::directory_iterator(); it.increment(error)) {
             const fs::directory_entry& entry = *it;
-            // An entry whose status cannot be read costs that entry only.
+            if (!lf_isTextFile(entry.path())) continue;
+            // A file whose status cannot be read costs that file only.
             const bool regular = entry.is_regular_file(error);
             if (error && error != std::errc::no_such_file_or_directory) {
                 gf_logMarkedF("regcode file {} skipped: {}", gf_pathToUtf8(entry.path()), error.message());
                 ok = false;
             }
-            if (!regular || !lf_isTextFile(entry.path())) continue;
+            if (!regular) continue;
             const fs::path& path = entry.path();
             gf_log("Processing regcodes file \"{}\"", gf_pathToUtf8(path));
             std::vector<std::string> lines;
