@@ -17,6 +17,7 @@
 #include "common/stop_door.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "platform/links.h"
 #include "settings/settings.h"
 
 #include <fmt/format.h>
@@ -187,16 +188,30 @@ bool lf_isSkippedScanPath(std::string_view path) {
 }
 
 void gf_removeFilesInFolder(const std::filesystem::path& folder) {
-    try {
-        if (!std::filesystem::exists(folder) || !std::filesystem::is_directory(folder)) return;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            // Sub-folders are the user's park airports: they stay.
-            if (entry.is_directory()) continue;
-            if (!std::filesystem::remove(entry.path())) gf_log("{} could not be removed", gf_pathToUtf8(folder));
-        }
-    } catch (const std::exception& error) {
-        throw UserErrorException(5, error.what());
+    namespace fs = std::filesystem;
+    // A file left behind would mix an earlier scan's files with this one's:
+    // every failure but a missing folder ends the scan with error 5.
+    const auto fail = [](const char* what, const fs::path& path, std::error_code error) {
+        throw UserErrorException(5, fs::filesystem_error(what, path, error).what());
+    };
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found) return;
+    if (error) fail("status", folder, error);
+    if (status.type() != fs::file_type::directory) return;
+    fs::directory_iterator it(folder, error);
+    if (error) fail("directory_iterator::directory_iterator", folder, error);
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) fail("directory_iterator::operator++", folder, error);
+        // Sub-folders are the user's park airports: they stay.
+        const bool directory = it->is_directory(error);
+        if (error && error != std::errc::no_such_file_or_directory) fail("status", it->path(), error);
+        if (directory) continue;
+        const bool removed = fs::remove(it->path(), error);
+        if (error) fail("remove", it->path(), error);
+        if (!removed) gf_log("{} could not be removed", gf_pathToUtf8(folder));
     }
+    if (error) fail("directory_iterator::operator++", folder, error);
 }
 
 void lf_scanFolderForBgl(const std::filesystem::path& root) {
@@ -242,11 +257,17 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
         try {
             namespace fs = std::filesystem;
             // Links in Community (add-on managers make them) are followed; a
-            // tree already walked is not entered again, so a loop of links ends.
-            std::vector<fs::path> walkedTrees{fs::weakly_canonical(root)};
-            fs::recursive_directory_iterator it(
-                root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied);
+            // tree already walked is not entered again, so a loop of links
+            // ends. Both the trees and the links' targets are the paths the
+            // system resolves, so a root reached through a link is met too.
             std::error_code ec;
+            fs::path walkedRoot = platform::resolvedPath(root, ec);
+            if (ec) walkedRoot = fs::absolute(root, ec).lexically_normal();
+            std::vector<fs::path> walkedTrees{walkedRoot};
+            fs::recursive_directory_iterator it(
+                root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
+                ec);
+            if (ec) throw fs::filesystem_error("recursive_directory_iterator::recursive_directory_iterator", root, ec);
             for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
                 if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
                 progress.refresh();
@@ -261,8 +282,10 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                         continue;
                     }
                     if (folder) {
-                        if (entry.is_symlink(statusError)) {
-                            const auto target = fs::canonical(entry.path(), statusError);
+                        const bool link = platform::isLink(entry.path(), statusError);
+                        if (statusError) throw fs::filesystem_error("status", entry.path(), statusError);
+                        if (link) {
+                            const auto target = platform::resolvedPath(entry.path(), statusError);
                             bool walked = statusError.value() != 0;
                             for (const auto& tree : walkedTrees) walked = walked || lf_isInside(target, tree);
                             if (walked) {
@@ -280,7 +303,11 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                         }
                         continue;
                     }
-                    if (!entry.is_regular_file()) continue;
+                    const bool file = entry.is_regular_file(statusError);
+                    if (statusError && statusError != std::errc::no_such_file_or_directory) {
+                        throw fs::filesystem_error("status", entry.path(), statusError);
+                    }
+                    if (!file) continue;
                     if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) continue;
                     // The pre-test runs beside the walk; files that pass come back above.
                     batch.push_back(entry.path());
@@ -290,6 +317,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                                                  rootText, error.what()));
                 }
             }
+            if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
         } catch (const std::exception& error) {
             lf_appendScanLog(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
                                          "===> ", rootText, error.what()));
@@ -315,9 +343,13 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
 void lf_scanRootFolder(const std::string& root) {
     if (root.empty()) return;
     const auto path = gf_pathFromUtf8(root);
-    if (!std::filesystem::exists(path)) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         gf_showMessage(root + " does not exist, skipped!", true);
-    } else if (std::filesystem::is_directory(path)) {
+    } else if (error) {
+        throw std::filesystem::filesystem_error("status", path, error);
+    } else if (status.type() == std::filesystem::file_type::directory) {
         lf_scanFolderForBgl(path);
     } else {
         gf_showMessage(root + " is not a folder name, skipped!", true);

@@ -101,8 +101,10 @@ std::filesystem::path lf_findManifestFile(const std::filesystem::path& folder) {
     // listing then checks the exact spelling (file systems that ignore case
     // find Manifest.json under the other name too).
     if (!std::filesystem::exists(folder / "manifest.json", ec)) return {};
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename() == "manifest.json" && entry.is_regular_file()) return entry.path();
+    // A listing the system refuses gives no manifest, as a folder without one.
+    for (std::filesystem::directory_iterator it(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == "manifest.json" && it->is_regular_file(ec)) return it->path();
     }
     return {};
 }

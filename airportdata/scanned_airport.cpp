@@ -30,7 +30,8 @@ namespace {
 // a line and of two tasks the later stands; false (logged) when it could not
 // be.
 bool lf_writePointerFile(const std::filesystem::path& folder, std::string_view icao, const std::string& line) {
-    std::filesystem::create_directories(folder);
+    std::error_code ignored;  // a folder that cannot be made fails the write, which is logged
+    std::filesystem::create_directories(folder, ignored);
     const auto path = folder / gf_pathFromUtf8(lf_txtFileName(icao));
     if (gf_writeFileAtomically(path, line + "\r\n")) return true;
     lf_appendScanLog(fmt::format("{}pointer file {} could not be written, {} not linked", "===> ",
@@ -199,7 +200,8 @@ void AirportFile::generateAirportFile() {
     lf_appendScanLog(std::move(line));
     std::stable_sort(stands.begin(), stands.end(),
                      [](const ParkPosition& a, const ParkPosition& b) { return a.id < b.id; });
-    std::filesystem::create_directories(folder);
+    std::error_code ignored;  // a folder that cannot be made fails the save, which is logged
+    std::filesystem::create_directories(folder, ignored);
     const auto path = folder / gf_pathFromUtf8(lf_xmlFileName(icao));
     // Whole or nothing: when two files give the same airport, the later save stands.
     if (gf_saveAirportFile(*this, path, kGeneratedFile)) {
@@ -275,7 +277,8 @@ void lf_handleUnrecognisedAirport(std::string_view bglPath) {
     int archived = 0;
     const bool linked = file.detectPublisherAndLink(archived, bglPath);
     if (linked || file.publisher == "simaddon") return;
-    std::filesystem::create_directories(lf_tbloPath());
+    std::error_code ignored;  // a folder that cannot be made fails the write below
+    std::filesystem::create_directories(lf_tbloPath(), ignored);
     const auto name = lf_xmlFileName(code);
     const auto text = std::string(bglPath) + "\n" +
                       lf_oneLine(fmt::format("{} by {}, title: {} crea: {} manu: {}", code, file.publisher,

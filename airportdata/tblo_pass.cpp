@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 namespace skt {
 namespace {
 
@@ -40,11 +42,15 @@ std::vector<std::string> lf_listThirdpartyAirportFiles() {
     std::vector<std::string> list;
     list.reserve(512);
     const auto folder = lf_myThirdpartyPath();
-    if (!std::filesystem::exists(folder)) return list;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        const auto stem = gf_pathToUtf8(entry.path().stem());
-        if (lf_upperAscii(gf_pathToUtf8(entry.path().extension())) == ".XML" && stem.size() == 4) {
+    // A folder that cannot be listed holds nothing to learn; an entry whose
+    // status cannot be read is passed over.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::error_code status;
+        if (!it->is_regular_file(status)) continue;
+        const auto stem = gf_pathToUtf8(it->path().stem());
+        if (lf_upperAscii(gf_pathToUtf8(it->path().extension())) == ".XML" && stem.size() == 4) {
             list.push_back(stem);
         }
     }
@@ -87,15 +93,23 @@ void lf_clearTbloFolder() {
     const auto folder = lf_tbloPath();
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+    // Every file that can go goes; the first failure is the caller's to log.
+    std::optional<std::filesystem::filesystem_error> failure;
+    for (std::filesystem::directory_iterator it(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::error_code error;
+        if (it->is_regular_file(error)) std::filesystem::remove(it->path(), error);
+        if (error && !failure) failure.emplace("remove", it->path(), error);
     }
+    if (ec && !failure) failure.emplace("directory_iterator", folder, ec);
+    if (failure) throw *failure;
 }
 
 void lf_runTbloPass() {
     const auto list = lf_listThirdpartyAirportFiles();
     if (list.empty()) return;
-    std::filesystem::create_directories(lf_tbloPath());
+    std::error_code ignored;  // a folder that cannot be made fails the copies, which are logged
+    std::filesystem::create_directories(lf_tbloPath(), ignored);
     int copied = 0;
     for (const auto& icao : list) {
         const auto source = lf_myThirdpartyPath() / gf_pathFromUtf8(lf_xmlFileName(icao));
@@ -109,7 +123,7 @@ void lf_runTbloPass() {
         if (platform::copyFileOver(source, target)) {
             gf_log("{} copied to {}", icao, gf_pathToUtf8(target));
             ++copied;
-            if (std::filesystem::exists(lf_myThirdpartyPath() / gf_pathFromUtf8(lf_txtFileName(icao)))) {
+            if (std::filesystem::exists(lf_myThirdpartyPath() / gf_pathFromUtf8(lf_txtFileName(icao)), ignored)) {
                 gf_removeFileIfExists(source);
             }
         } else {
@@ -122,8 +136,8 @@ void lf_runTbloPass() {
     }
     g_tbloAirportCount += copied;
     gf_logString("\n");
-    gf_log("Please zip the folder {} and mail it to {}", gf_pathToUtf8(std::filesystem::absolute(lf_tbloPath())),
-           kSupportMailAddress);
+    gf_log("Please zip the folder {} and mail it to {}",
+           gf_pathToUtf8(std::filesystem::absolute(lf_tbloPath(), ignored)), kSupportMailAddress);
 }
 
 }  // namespace skt

@@ -10,6 +10,7 @@
 #include "liveries/cfg_reader.h"
 #include "liveries/ivao_packages.h"
 #include "liveries/scan_report_lists.h"
+#include "platform/links.h"
 
 #include <fmt/format.h>
 
@@ -118,15 +119,19 @@ private:
             text = gf_pathToUtf8(entry.path());
             const std::string_view below = std::string_view(text).substr(std::min(rootText_.size(), text.size()));
             // The types come from the listing where the system gives them;
-            // only links and unknown types cost a status call.
+            // only links and unknown types cost a status call, and each
+            // directory its link test.
             std::error_code error;
-            const bool link = entry.is_symlink(error);
-            if (error) throw fs::filesystem_error("status", entry.path(), error);
             const bool directory = entry.is_directory(error);
             if (error && error != std::errc::no_such_file_or_directory) {
                 throw fs::filesystem_error("status", entry.path(), error);
             }
             if (directory) {
+                // Links below the walked folder are not followed: one back up
+                // would walk the tree again at every level. The platform sees
+                // junctions and symbolic links in both builds.
+                const bool link = platform::isLink(entry.path(), error);
+                if (error) throw fs::filesystem_error("status", entry.path(), error);
                 if (link || lf_hasStopWord(below)) return;
                 if (text.size() >= kWalkPathLimit) {
                     gf_logMarked(fmt::format("liveries search skips folder {}: its path has {} bytes", text,

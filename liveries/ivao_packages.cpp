@@ -32,7 +32,9 @@ constexpr std::array<std::string_view, 5> kWFolders{"IVAO_B738WLfa", "IVAO_B739W
 void lf_reportSection(std::string line) { lf_addScanReportLine(g_incompleteSections, std::move(line)); }
 
 // A name whose bytes are no UTF-8 (a file written in another code page)
-// names no folder of a wide-path system.
+// names no folder of a wide-path system. A status the system cannot give (a
+// name too long for it, say) costs this one section, not the file: it is
+// logged and the section reported as for a missing folder.
 bool lf_textureFolderExists(const std::string& folder, const std::string& name) {
     fs::path path;
     try {
@@ -40,7 +42,13 @@ bool lf_textureFolderExists(const std::string& folder, const std::string& name) 
     } catch (const win32::Utf8ConversionException&) {
         return false;
     }
-    return fs::is_directory(path);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error && status.type() != fs::file_type::not_found) {
+        gf_logMarkedF("texture folder {} cannot be read: {}", gf_pathToUtf8(path), error.message());
+        return false;
+    }
+    return status.type() == fs::file_type::directory;
 }
 
 }  // namespace

@@ -106,7 +106,16 @@ void lf_readLiveriesScanned() {
     for (auto child = liveries.first_child(); child; child = child.next_sibling()) count += lf_isElementNamed(child, "liv");
     g_liveries.reserve(count);
     for (auto child = liveries.first_child(); child; child = child.next_sibling()) {
-        if (lf_isElementNamed(child, "liv")) g_liveries.push_back(lf_liveryOfElement(child));
+        if (!lf_isElementNamed(child, "liv")) continue;
+        LiveryData livery = lf_liveryOfElement(child);
+        // The title is the name the simulator creates the aircraft by: an
+        // entry without one (a hand-edited file) would dress aircraft in nothing.
+        if (livery.title.empty()) {
+            gf_logMarkedF("{}: <liv airl=\"{}\" type=\"{}\"> without title skipped", pathText, livery.airline,
+                          livery.model);
+            continue;
+        }
+        g_liveries.push_back(std::move(livery));
     }
     if (g_liveries.empty()) throw UserErrorException(533, pathText + " does not contain liveries");
     gf_log("No scan done, {} liveries read from {}", g_liveries.size(), pathText);

@@ -60,7 +60,8 @@ bool lf_readTextLines(const fs::path& path, std::vector<std::string>& lines) {
     const TextEncoding encoding = gf_detectEncoding(path);
     if (encoding == kCannotOpen) return true;
     const bool read = gf_readLinesByEncoding(encoding, path, lines);
-    return read || !fs::exists(path);
+    std::error_code error;
+    return read || (!fs::exists(path, error) && !error);
 }
 
 // The codes of one livery of the list, descrambled. A code whose stored form
@@ -93,8 +94,19 @@ std::size_t lf_appendDontUseTitles(const std::vector<RegcodeDefinition>& definit
 bool lf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeDefinition>& definitions) {
     bool ok = true;
     try {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (!entry.is_regular_file() || !lf_isTextFile(entry.path())) continue;
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        if (error) throw fs::filesystem_error("directory_iterator::directory_iterator", folder, error);
+        for (; it != fs::directory_iterator(); it.increment(error)) {
+            const fs::directory_entry& entry = *it;
+            if (!lf_isTextFile(entry.path())) continue;
+            // A file whose status cannot be read costs that file only.
+            const bool regular = entry.is_regular_file(error);
+            if (error && error != std::errc::no_such_file_or_directory) {
+                gf_logMarkedF("regcode file {} skipped: {}", gf_pathToUtf8(entry.path()), error.message());
+                ok = false;
+            }
+            if (!regular) continue;
             const fs::path& path = entry.path();
             gf_log("Processing regcodes file \"{}\"", gf_pathToUtf8(path));
             std::vector<std::string> lines;
@@ -102,6 +114,7 @@ bool lf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeDefinition>
             const RegcodeLineContext context{path, definitions, ok};
             for (const auto& line : lines) lf_parseRegcodeLine(context, line);
         }
+        if (error) throw fs::filesystem_error("directory_iterator::operator++", folder, error);
         gf_log("{} liverie{} read", definitions.size(), lf_plural(definitions.size()));
     } catch (const std::exception& error) {
         gf_logMarkedF("Error in reading regcode file {}, what: {}", gf_pathToUtf8(folder), error.what());

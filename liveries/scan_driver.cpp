@@ -161,12 +161,20 @@ bool lf_scanOrReadLiveries(bool scan, const std::vector<std::string>& folders) {
         lf_processScannedLiveries();
         return true;
     }
+    // Whatever an earlier scan of this process left (a stop ends a scan
+    // before its reports) is not this scan's: its titles would be taken
+    // already and its don't-use titles read twice.
     g_liveries.clear();
+    lf_resetScanState();
     lf_removeOldReports();
     lf_readDontUseTitles();
     ScanCounters counters;
     for (const std::string& folder : folders) lf_scanLiveryFolder(counters, folder);
-    if (gf_stopping()) return true;
+    if (gf_stopping()) {
+        lf_resetScanState();
+        std::vector<LiveryData>().swap(g_liveries);
+        return true;
+    }
     if (g_liveries.empty()) {
         g_liveryCount = 0;
         gf_invalidateBand(Band::status);

@@ -5,6 +5,7 @@
 #include "airportdata/tblo_pass.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
+#include "support/directory_links.h"
 
 #include <gtest/gtest.h>
 
@@ -117,12 +118,9 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
     write("airports/my_thirdparty/EGKK/stands.txt", "park airport of the user");
     write("airports/my_simaddon/OLD2.txt", "old");
     write("TBLO/OLD3.xml", "an earlier scan's entry");
-    bool linked = false;
-#ifndef _WIN32
     // A link back to Community, as add-on managers make links there.
-    std::filesystem::create_directory_symlink(at("sim/Community"), at("sim/Community/loop"));
-    linked = true;
-#endif
+    const DirectoryLink loop(at("sim/Community"), at("sim/Community/loop"));
+    const bool linked = loop.made();
     g_SCAN_AIRPORTS.current = true;
 
     gf_scanAddonAirports();
@@ -175,6 +173,27 @@ TEST_F(AirportsScanTest, WholeScanOfATree) {
     EXPECT_TRUE(g_airportNames.empty());
     EXPECT_TRUE(scanLog().empty());
     EXPECT_EQ(g_scanFilesRead.load(), 5);
+}
+
+TEST_F(AirportsScanTest, LinksAreFollowedOnceAndTheirLoopsEnd) {
+    write("sim/Community/a-pkg/scenery/lfpg.bgl", airportFile("LFPG", 2));
+    write("library/outside-pkg/scenery/kjfk.bgl", airportFile("KJFK", 1));
+    // Each loop alone: two loops that meet would double a guardless walk's
+    // work at every level.
+    const DirectoryLink links[] = {
+        {at("sim/Community"), at("sim/Community/a-pkg/scenery/up")},             // back up to the root
+        {at("library/outside-pkg"), at("sim/Community/outside")},                // a package kept elsewhere
+        {at("library/outside-pkg"), at("library/outside-pkg/scenery/back")},     // and a loop in there
+    };
+    for (const auto& link : links) {
+        if (!link.made()) GTEST_SKIP() << link.whyNot();
+    }
+    g_maxScanTasks = 2;
+    lf_runAirportScan({pathText("sim/Community")});
+    const auto lines = scanLogFile();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Generated LFPG.xml: 2 positions"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Generated KJFK.xml: 1 position"), 1);
+    EXPECT_EQ(g_scanFilesRead.load(), 2);
 }
 
 TEST_F(AirportsScanTest, RootsNothingFoundAndAStop) {

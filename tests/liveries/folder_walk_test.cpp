@@ -8,6 +8,7 @@
 #include "liveries/folder_walk.h"
 #include "liveries/ivao_packages.h"
 #include "scan_fixture.h"
+#include "support/directory_links.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -172,6 +173,39 @@ TEST_F(FolderWalkTest, FolderThatCannotBeOpenedIsLogged) {
     EXPECT_THAT(titlesOf(g_liveries), ElementsAre(gf_pathToUtf8(fs::path("w") / "open" / "aircraft.cfg")));
     EXPECT_EQ(logWith("liveries search in " + gf_pathToUtf8(fs::path("w") / "closed") + " aborted, cause:").size(), 1u);
 #endif
+}
+
+TEST_F(FolderWalkTest, LinksBelowTheFolderAreNotFollowed) {
+    const fs::path root = folder() / "w";
+    touch(root / "pkg" / "SimObjects" / "A" / "aircraft.cfg");
+    touch(folder() / "elsewhere" / "B" / "aircraft.cfg");
+    const DirectoryLink links[] = {
+        {root, root / "pkg" / "SimObjects" / "A" / "up"},  // back up to the walked folder
+        {root / "pkg", root / "pkg" / "again"},           // a second loop doubles the work per level
+        {folder() / "elsewhere", root / "elsewhere"},     // a folder outside
+        {root, folder() / "walked-link"},                 // the walked folder itself may be a link
+    };
+    for (const auto& link : links) {
+        if (!link.made()) GTEST_SKIP() << link.whyNot();
+    }
+    // A walk that follows the links reads the file again at every level; it
+    // is stopped after a few reads rather than left to double its work.
+    auto body = recordingBody();
+    gf_setScanTaskBodiesForTesting({[this, body](const fs::path& path, int priority) {
+                                        if (started_.size() >= 8) g_stopRequested = true;
+                                        return body(path, priority);
+                                    },
+                                    {}});
+    lf_walkLiveryFolder(1, root);
+    EXPECT_THAT(started_, ElementsAre(gf_pathToUtf8(root / "pkg" / "SimObjects" / "A" / "aircraft.cfg")));
+
+    started_.clear();
+    g_liveries.clear();
+    g_stopRequested = false;
+    lf_walkLiveryFolder(1, folder() / "walked-link");
+    EXPECT_THAT(started_,
+                ElementsAre(gf_pathToUtf8(folder() / "walked-link" / "pkg" / "SimObjects" / "A" / "aircraft.cfg")));
+    EXPECT_THAT(logWith("aborted"), IsEmpty());
 }
 
 TEST_F(FolderWalkTest, NoNewTaskAfterAStop) {

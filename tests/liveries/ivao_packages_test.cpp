@@ -138,6 +138,22 @@ TEST_F(IvaoTest, TextureValueThatLeavesTheFolderIsNeverLookedFor) {
     for (const auto& line : reports) EXPECT_TRUE(line.ends_with(" does not exist")) << line;
 }
 
+TEST_F(IvaoTest, TextureNameTooLongCostsOnlyItsSection) {
+    const auto folder = aircraftFolder("IVAO_A320");
+    fs::create_directories(folder / "texture.KLM");
+    const std::string tooLong(300, 'K');  // longer than any file system's name
+    writeCfg(folder / "aircraft.cfg", {std::nullopt, std::nullopt,
+                                       {{"A320 KLM first", {}, {}, {}, "KLM", {}},
+                                        {"A320 KLM long", {}, {}, {}, tooLong, {}},
+                                        {"A320 KLM last", {}, {}, {}, "KLM", {}}}});
+    std::vector<LiveryData> liveries;
+    ASSERT_NO_THROW(liveries = read(folder / "aircraft.cfg"));
+    EXPECT_THAT(titlesOf(liveries), ElementsAre("A320 KLM first", "A320 KLM last"));
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_THAT(g_incompleteSections.snapshot(),
+                ElementsAre(text(folder) + sep + "texture." + tooLong + " [FLTSIM.1] does not exist"));
+}
+
 TEST_F(IvaoTest, BracketAnywhereEndsTheSection) {
     const auto folder = aircraftFolder("IVAO_A320");
     fs::create_directories(folder / "texture.KLM");

@@ -38,7 +38,7 @@ protected:
 TEST_F(LiveriesCacheTest, RoundTripKeepsEverythingButThePriority) {
     g_liveries = {{"KLM", "B738", "AIG B738 KLM & \"Friends\" <special> 'quoted'", "PH-BXA", 3, false},
                   {"DHK", "B744", "FSLTL B744 DHK \xC3\xA9t\xC3\xA9", "", 1, true},
-                  {"", "", "", "", 2, false}};
+                  {"", "", "No airline, no model", "", 2, false}};
     lf_writeLiveriesScanned();
     EXPECT_THAT(logWith("liveries in"), ElementsAre("3 liveries in " + path()));
     const std::string text = readBytes(g_liveriesScannedPath);
@@ -72,6 +72,20 @@ TEST_F(LiveriesCacheTest, AttributesAsTheyAreRead) {
     EXPECT_THAT(logWith("meta data incorrect?"), ElementsAre("===> meta data incorrect?"));
 }
 
+TEST_F(LiveriesCacheTest, EntryWithoutTitleIsSkippedAndLogged) {
+    EXPECT_EQ(readError("<liveries><liv airl=\"KLM\" type=\"B738\" atcid=\"PH-BXA\"/><liv title=\"A\"/>"
+                        "<liv airl=\"DLH\" type=\"A320\" title=\"\"/><liv title=\"B\"/></liveries>"),
+              "read");
+    EXPECT_THAT(titlesOf(g_liveries), ElementsAre("A", "B"));
+    EXPECT_THAT(logWith("without title"),
+                ElementsAre("===> " + path() + ": <liv airl=\"KLM\" type=\"B738\"> without title skipped",
+                            "===> " + path() + ": <liv airl=\"DLH\" type=\"A320\"> without title skipped"));
+    EXPECT_THAT(logWith("No scan done"), ElementsAre("No scan done, 2 liveries read from " + path()));
+    // Nothing left: no liveries at all.
+    EXPECT_EQ(readError("<liveries><liv airl=\"KLM\" type=\"B738\"/></liveries>"),
+              "533: " + path() + " does not contain liveries");
+}
+
 TEST_F(LiveriesCacheTest, EachErrorWithItsText) {
     const std::string notFound = "51: File " + path() + " not found";
     const std::string noSection = "52: " + path() + " does not contain a <liveries> section";
@@ -99,8 +113,8 @@ TEST_F(LiveriesCacheTest, HostileDocumentsEndInAnError) {
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<a>";
     EXPECT_EQ(readError(deep).substr(0, 3), "51:");
-    std::string nested = "<liveries>";
-    for (int i = 0; i < 100000; ++i) nested += "<liv>";
+    std::string nested = "<liveries><liv title=\"outer\">";
+    for (int i = 1; i < 100000; ++i) nested += "<liv>";
     for (int i = 0; i < 100000; ++i) nested += "</liv>";
     EXPECT_EQ(readError(nested + "</liveries>"), "read");
     EXPECT_EQ(g_liveries.size(), 1u);

@@ -199,6 +199,24 @@ TEST_F(LiveryMatchingTest, MostlySpecialListsPickOnlyAmongTheUsableTitles) {
     EXPECT_EQ(none.liveryTitle, "Generic E190");
 }
 
+TEST_F(LiveryMatchingTest, RandomPicksNeverRefusedWhenNoSpecialLiveryExists) {
+    // The tables again without the AIG list: "KLM B738 special" is an ordinary livery now.
+    gf_emptyLiveryTables();
+    serveAig(std::nullopt);
+    process(installed());
+    ASSERT_TRUE(g_specialLiveries.empty());
+    g_LOG.current = false;
+    g_randomEnabled = true;
+    g_failedLiveries.push_back("KLM B738 3");
+    std::set<std::string_view> seen;
+    for (int draw = 0; draw < 400; ++draw) {
+        FlightData a = aircraft("KLM", "B738");
+        gf_matchLiveAircraft(a);
+        seen.insert(a.liveryTitle);
+    }
+    EXPECT_EQ(seen, (std::set<std::string_view>{"KLM B738 1", "KLM B738 2", "KLM B738 special"}));
+}
+
 TEST_F(LiveryMatchingTest, SummaryText) {
     g_failedLiveryNames = {"B738 KLM", "A320 KLM", "B738 KLM"};
     g_failedLiveries = {"x", "y"};

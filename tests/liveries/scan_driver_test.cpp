@@ -10,7 +10,13 @@
 #include "common/utf.h"
 #include "liveries/cfg_reader.h"
 #include "liveries/folder_walk.h"
+#include "liveries/scan_reports.h"
+#include "shell/control_links.h"
+#include "shell/program_services.h"
+#include "shell/run_services.h"
+#include "shell/startup_hooks.h"
 #include "support/livery_files.h"
+#include "traffic/traffic_links.h"
 
 #include <gmock/gmock.h>
 
@@ -160,6 +166,112 @@ TEST_F(ScanDriverTest, StopDuringTheFirstFolderEndsTheScanWithoutResults) {
     EXPECT_FALSE(g_liveriesProcessed.load());
     EXPECT_THAT(g_liveryIndex, IsEmpty());
     EXPECT_FALSE(g_SCAN_LIVERIES.current.load());
+}
+
+TEST_F(ScanDriverTest, ScanAfterAStoppedScanStartsFromNothing) {
+    // A don't-use title of the user's, read before each scan.
+    writeBytes(g_myRegcodesFolder / "never.txt", "AIG A320 DLH\r\n");
+    g_LIG_AUTOMATIC.current = false;
+    g_lfolder0.set(utf8(tree.aig));
+    g_lfolder1.set(utf8(tree.fsltl));
+    gf_setScanTaskBodiesForTesting({[](const fs::path& path, int priority) {
+                                        g_stopRequested = true;
+                                        return lf_searchLiveriesinFile(path, priority);
+                                    },
+                                    {}});
+    gf_scanLiveries(true);
+    ASSERT_FALSE(fs::exists(g_liveriesScannedPath));
+
+    // The restart scans again.
+    gf_setScanTaskBodiesForTesting({});
+    g_stopRequested = false;
+    restartLog();
+    gf_scanLiveries(true);
+    EXPECT_THAT(g_incompleteSections.snapshot(), IsEmpty());
+    EXPECT_THAT(logWith("already exists"), IsEmpty());
+    EXPECT_THAT(logWith("don't use title"), ElementsAre("1 don't use title read from files in " +
+                                                        utf8(g_myRegcodesFolder)));
+    EXPECT_THAT(g_dontUseTitles, IsEmpty());
+    const std::string cache = readBytes(g_liveriesScannedPath);
+    for (const char* title : {"AIG B738 KLM", "AIG B738 DLH", "AIG B738 generic", "FSLTL B744 DHK"}) {
+        EXPECT_NE(cache.find(std::string("title=\"") + title + "\""), std::string::npos) << title;
+        EXPECT_EQ(lf_findLiveryByTitle(title), title);
+    }
+    EXPECT_EQ(cache.find("AIG A320 DLH"), std::string::npos);  // never to be used
+    EXPECT_TRUE(lf_findLiveryByTitle("AIG A320 DLH").empty());
+}
+
+TEST_F(ScanDriverTest, DontUseTitlesOfBothSourcesAreReadBeforeTheScan) {
+    serveAig(std::vector<FixtureItem>{{{"title", "AIG B738 DLH"}}});  // no codes: never to be used
+    writeBytes(g_myRegcodesFolder / "never.txt", "FSLTL B744 DHK\r\n");
+    gf_scanLiveries(true);
+    const std::string cache = readBytes(g_liveriesScannedPath);
+    EXPECT_EQ(cache.find("AIG B738 DLH"), std::string::npos);
+    EXPECT_EQ(cache.find("FSLTL B744 DHK"), std::string::npos);
+    EXPECT_NE(cache.find("AIG B738 KLM"), std::string::npos);
+    EXPECT_TRUE(lf_findLiveryByTitle("AIG B738 DLH").empty());
+    EXPECT_THAT(g_dontUseTitles, IsEmpty());  // emptied with the other working collections
+}
+
+TEST_F(ScanDriverTest, DatabaseCorrectsTheScanBeforeThePriorityRule) {
+    // PH-BXA is KLM's B738 in the database: the second folder's DLH E190
+    // with that code is a KLM B738, which the first folder has already.
+    const fs::path extra = folder() / "extra";
+    writeCfg(extra / "SimObjects" / "Airplanes" / "X_E190" / "aircraft.cfg",
+             {"E190", std::nullopt,
+              {{"Extra corrected", "DLH", "PH-BXA", std::nullopt, {}, {}},
+               {"Extra kept", "DLH", std::nullopt, std::nullopt, {}, {}}}});
+    g_LIG_AUTOMATIC.current = false;
+    g_lfolder0.set(utf8(tree.aig));
+    g_lfolder1.set(utf8(extra));
+    fs::create_directories(g_outputInfoFolder);  // as the start-up makes it
+    gf_scanLiveries(true);
+    std::string cache = readBytes(g_liveriesScannedPath);
+    EXPECT_NE(cache.find("<liv airl=\"KLM\" type=\"B738\" title=\"Extra corrected\" atcid=\"PH-BXA\""),
+              std::string::npos);
+    EXPECT_NE(cache.find("<liv airl=\"DLH\" type=\"E190\" title=\"Extra kept\""), std::string::npos);
+    const auto conversions = readLines(g_airlineModelConversionsPath);
+    EXPECT_THAT(conversions, Contains(HasSubstr(" PH-BXA airl DLH => KLM")));
+    EXPECT_THAT(conversions, Contains(HasSubstr(" PH-BXA model E190 => B738")));
+
+    g_LIG_PRIORITIZE.current = true;
+    gf_scanLiveries(true);
+    cache = readBytes(g_liveriesScannedPath);
+    EXPECT_EQ(cache.find("Extra corrected"), std::string::npos);
+    EXPECT_NE(cache.find("Extra kept"), std::string::npos);
+    EXPECT_NE(cache.find("AIG B738 KLM"), std::string::npos);
+}
+
+TEST_F(ScanDriverTest, RebuildAfterTheTickDuringStartUpUsesTheNewScan) {
+    const TrafficLinks savedTraffic = gf_trafficLinks();
+    const StartUpHooks savedHooks = gf_startUpHooks();
+    const ControlLinks savedControls = gf_controlLinks();
+    const auto savedServices = gf_runServices();
+    gf_installProgramServices();
+    g_LIG_AUTOMATIC.current = false;
+    g_lfolder0.set(utf8(tree.fsltl));
+    gf_scanLiveries(true);
+    ASSERT_EQ(lf_findLiveryByTitle("FSLTL B744 DHK"), "FSLTL B744 DHK");
+
+    // The user swaps the package's aircraft and ticks the box while the
+    // program starts; the restart scans.
+    fs::remove_all(tree.fsltl / "SimObjects");
+    writeCfg(tree.fsltl / "SimObjects" / "Airplanes" / "FSLTL_E190" / "aircraft.cfg",
+             {"E190", std::nullopt, {{"FSLTL E190 KLM", "KLM", std::nullopt, std::nullopt, {}, {}}}});
+    lf_clearLiveriesProcessed();
+    restartLog();
+    gf_scanLiveries(true);
+    EXPECT_THAT(logWith("skipped; already done"), IsEmpty());
+    EXPECT_EQ(lf_findLiveryByTitle("FSLTL E190 KLM"), "FSLTL E190 KLM");
+    EXPECT_TRUE(lf_findLiveryByTitle("FSLTL B744 DHK").empty());
+    EXPECT_EQ(g_liveryCount.load(), 1);
+    FlightData a = aircraft("KLM", "E190");
+    gf_matchLiveAircraft(a);
+    EXPECT_EQ(a.liveryTitle, "FSLTL E190 KLM");
+    gf_setTrafficLinks(savedTraffic);
+    gf_setStartUpHooks(savedHooks);
+    gf_setControlLinks(savedControls);
+    gf_setRunServices(savedServices);
 }
 
 TEST_F(ScanDriverTest, PriorityRuleKeepsTheEarliestFolderOfEachAirlineAndModel) {
