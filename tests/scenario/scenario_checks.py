@@ -280,13 +280,15 @@ def altitude_failures(view, work, flights, tolerance=ALTITUDE_TOLERANCE_FT):
 
 def max_live_failures(view, max_live):
     """At most MAX_LIVE live aircraft in the simulator in every snapshot."""
-    failures = []
+    over = []
     for unix, objects in view.snapshots:
         live = sorted(o["tail"] for o in objects if not o["tail"].endswith("*"))
         if len(live) > max_live:
-            failures.append("%d live aircraft in the simulator at %.0f s with MAX_LIVE %d: %s"
-                            % (len(live), unix - view.snapshots[0][0], max_live, " ".join(live)))
-    return failures
+            over.append((unix - view.snapshots[0][0], live))
+    if not over:
+        return []
+    return ["%d live aircraft in the simulator at %.0f s with MAX_LIVE %d (%s), more than %d in %d of %d snapshots"
+            % (len(over[0][1]), over[0][0], max_live, " ".join(over[0][1]), max_live, len(over), len(view.snapshots))]
 
 
 def lag_errors(samples, points, lag):
