@@ -200,6 +200,9 @@ def main():
     p.add_argument("--max-live", type=int, default=None,
                    help="run with this MAX_LIVE (below the scenario's flights) until the flights are due and "
                         "shown, and check that the simulator never holds more live aircraft")
+    p.add_argument("--standin", action="append", default=[],
+                   help="a command for the SimConnect stand-in before the program starts (e.g. \"added after 40\": "
+                        "a simulator slow to confirm its creations); may be repeated")
     args = p.parse_args()
     if args.max_live is not None:
         args.view_every = min(args.view_every, 1.0)
@@ -221,6 +224,9 @@ def main():
 
     program = Program(args, work)
     standin = Standin(program.folder)
+    if args.standin:
+        with open(os.path.join(program.folder, "SimConnect_scenario.txt"), "a") as f:
+            f.write("".join(line + "\n" for line in args.standin))
     server_base, server = start_update_server(work, args.data_archives)
     appdata = program.appdata()
     parameters = os.path.join(appdata, "Skytender", "parameters.xml")
