@@ -259,6 +259,10 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
         }
         return 0;
     };
+    // The trace grows with every frame: it is read every 100th tick only.
+    auto every100 = [](std::function<bool()> condition) {
+        return [condition = std::move(condition), n = 0]() mutable { return ++n % 100 == 0 && condition(); };
+    };
     auto removalSent = [](std::uint32_t objectId) {
         const std::string removal = fmt::format("AIRemoveObject {} ", objectId);
         for (const auto& line : test::gf_standinTrace()) {
@@ -281,10 +285,11 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
     };
 
     std::uint32_t late = 0;
-    ASSERT_TRUE(tickUntil([&] { return (late = createdFor("BAW117")) != 0; }, 60s, feeder(4000001, "BAW117", "B77W")));
+    ASSERT_TRUE(tickUntil(every100([&] { return (late = createdFor("BAW117")) != 0; }), 60s,
+                          feeder(4000001, "BAW117", "B77W")));
     // Given up by both sides, then confirmed: removed, never present.
     bool present = false;
-    EXPECT_TRUE(tickUntil([&] { return removalSent(late); }, 30s, [&] {
+    EXPECT_TRUE(tickUntil(every100([&] { return removalSent(late); }), 30s, [&] {
         if (const LiveAircraft* a = gf_liveByObjectId(late); a != nullptr) present = true;
     })) << "the late object " << late << " was never removed";
     EXPECT_FALSE(present);
@@ -294,7 +299,8 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
     // The close while a creation waits for its confirmation.
     test::gf_standin("added after 1.5");
     std::uint32_t closing = 0;
-    ASSERT_TRUE(tickUntil([&] { return (closing = createdFor("DLH4AB")) != 0; }, 60s, feeder(4000002, "DLH4AB", "A320")));
+    ASSERT_TRUE(tickUntil(every100([&] { return (closing = createdFor("DLH4AB")) != 0; }), 60s,
+                          feeder(4000002, "DLH4AB", "A320")));
     gf_setAcceptTraffic(false);
     gf_removeAllLiveAircraft();
     gf_moveRemoveQueueToSimConnect();
