@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/time.h"
+#include "simlink/own_objects.h"
 #include "simlink/sim_connection.h"
 #include "simlink/simconnect_library.h"
 #include "simlink/user_aircraft.h"
@@ -126,7 +127,9 @@ void lf_sendRemoveObject(std::uint32_t objectId) {
     if (!succeeded(g_sc.AIRemoveObject(h, objectId, REQ_REMOVE_OBJECT))) {
         gf_log("{}!Simconnect call to remove AI ac from sim failed, id {}?", gf_utcClockText(), objectId);
         gf_countRequestError();
+        return;
     }
+    lf_forgetOwnObject(objectId);
 }
 
 void lf_onFrame() {

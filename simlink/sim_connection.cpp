@@ -9,6 +9,7 @@
 #include "platform/timer.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
+#include "simlink/own_objects.h"
 #include "simlink/sim_results.h"
 #include "simlink/simconnect_library.h"
 #include "simlink/user_aircraft.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -88,6 +90,59 @@ bool lf_dispatchUntilStopped(const std::stop_token& token) {
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Whether a creation is still on its way: a request not yet sent, or one
+// sent whose object is not matched yet.
+bool lf_creationsOnTheirWay() {
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        if (!g_aiCreations.empty()) return true;
+    }
+    return !g_pendingCallsigns.empty();
+}
+
+bool lf_removalsQueued() {
+    std::lock_guard lock(g_simConnectMutex);
+    return !g_aiRemovals.empty();
+}
+
+// The close of a run that is stopped: creations still on their way are
+// waited for a little (asking for the objects in range, which the stopped
+// traffic tick no longer does) and removed when they come, then every
+// object made by this program that nobody asked to remove is removed, and
+// the frames that send those removals are waited for.
+void lf_removeOwnObjectsAtClose() {
+    if (gf_usableSimConnect() == nullptr) return;
+    using std::chrono::milliseconds;
+    const auto end = std::chrono::steady_clock::now() + milliseconds(g_closeSweepLimitMs.load());
+    g_closingSweep = true;
+    auto dispatchUntil = [&end](const std::function<bool()>& done) {
+        auto nextRange = std::chrono::steady_clock::time_point{};
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            const HANDLE h = gf_usableSimConnect();
+            if (h == nullptr) return;
+            if (std::chrono::steady_clock::now() >= nextRange) {
+                gf_requestAircraftInRange();
+                nextRange = std::chrono::steady_clock::now() + milliseconds(200);
+            }
+            g_sc.CallDispatch(h, &lf_dispatch, nullptr);
+            if (g_dispatchFailure || g_quitReceived) return;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    };
+    try {
+        dispatchUntil([] { return !lf_creationsOnTheirWay(); });
+        if (lf_queueRemovalOfOwnObjects() != 0 || lf_removalsQueued()) {
+            dispatchUntil([] { return !lf_removalsQueued(); });
+        }
+    } catch (...) {
+        // The close goes on: what could not be removed stays.
+    }
+    g_dispatchFailure = nullptr;
+    g_closingSweep = false;
+    lf_giveUpAllPendingCreations();
+    if (!g_ownObjects.empty()) gf_logMarked(fmt::format("{} AI object(s) not removed at the close", g_ownObjects.size()));
 }
 
 std::string lf_keptNameCharacters(const char* name, std::size_t length) {
@@ -312,6 +367,7 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
                 } else if (event.uEventID == EVT_OBJECT_REMOVED) {
                     // An object gone before any range reply named it is no longer waited for.
                     lf_dropObjectId(event.dwData);
+                    lf_forgetOwnObject(event.dwData);
                     lf_queueSimEvent(SimEvent{event.dwData, 0, 0, OBJECT_REMOVED, 0.0, 0.0});
                 }
                 break;
@@ -416,6 +472,7 @@ void SimClient(std::stop_token token) {
     }
     if (endedByStop && g_hSimConnect.load() != nullptr) {
         g_simRunning = false;
+        lf_removeOwnObjectsAtClose();
         lf_releaseAndClose();
     }
     lf_saveUserStand();

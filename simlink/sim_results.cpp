@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include "simlink/command_queues.h"
+#include "simlink/own_objects.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
@@ -80,6 +81,29 @@ bool lf_sameTailNumber(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The request id of the pending creation with that tail, taken out of the
+// list (its place filled by the last), or 0.
+std::int32_t lf_takePendingTail(std::string_view atcId) {
+    for (auto& pending : g_pendingCallsigns) {
+        if (!lf_sameTailNumber(pending.tailNumber, atcId)) continue;
+        const std::int32_t requestId = pending.requestId;
+        if (&pending != &g_pendingCallsigns.back()) pending = std::move(g_pendingCallsigns.back());
+        g_pendingCallsigns.pop_back();
+        return requestId;
+    }
+    return 0;
+}
+
+// A given-up creation with that tail, taken out of the list: its object came late.
+bool lf_takeGivenUpTail(std::string_view atcId) {
+    for (auto it = g_givenUpCreations.begin(); it != g_givenUpCreations.end(); ++it) {
+        if (!lf_sameTailNumber(it->tailNumber, atcId)) continue;
+        g_givenUpCreations.erase(it);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& answer, DWORD size) {
@@ -104,22 +128,20 @@ void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& answer, DWOR
         if (atcId.empty()) return;
         added = g_addedObjectIds.back();
         g_addedObjectIds.pop_back();
-        std::int32_t requestId = 0;
-        {
-            for (auto& pending : g_pendingCallsigns) {
-                if (lf_sameTailNumber(pending.tailNumber, atcId)) {
-                    requestId = pending.requestId;
-                    if (&pending != &g_pendingCallsigns.back()) pending = std::move(g_pendingCallsigns.back());
-                    g_pendingCallsigns.pop_back();
-                    break;
-                }
-            }
-        }
-        if (requestId != 0) {
+        const std::int32_t requestId = lf_takePendingTail(atcId);
+        if (requestId != 0 && g_closingSweep) {
+            // The traffic manager has stopped: nothing would ever move or remove it.
+            lf_removeUnclaimedObject(objectId);
+        } else if (requestId != 0) {
+            lf_rememberOwnObject(objectId);
             lf_releaseAiControl(objectId);
             const bool isStatic = requestId <= 10000;
             lf_queueSimEvent(SimEvent{objectId, requestId, 0, isStatic ? STATIC_CREATED : LIVE_CREATED, 0.0,
                                       isStatic ? 0.0 : data.heightAboveGround});
+        } else if (lf_takeGivenUpTail(atcId)) {
+            gf_logMarked(fmt::format("oid: {}, callsign \"{}\" confirmed after its creation was given up: removed",
+                                     objectId, atcId));
+            lf_removeUnclaimedObject(objectId);
         } else {
             gf_logMarked(fmt::format("just created, but not by {}, oid: {}, callsign \"{}\" unknown",
                                      kSimConnectClientName, objectId, atcId));
@@ -140,6 +162,9 @@ void lf_onStaticCg(std::uint32_t objectId, const unsigned char* block) {
 
 void gf_reserveSimResults() { g_addedObjectIds.reserve(256); }
 
-void gf_resetSimResults() { g_addedObjectIds.clear(); }
+void gf_resetSimResults() {
+    g_addedObjectIds.clear();
+    lf_forgetOwnObjects();
+}
 
 }  // namespace skt

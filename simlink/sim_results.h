@@ -5,7 +5,9 @@
 // it, by the tail number it reports as its ATC ID; ground data of aircraft
 // near the user; static CG answers; removed objects; refused creations.
 // An object whose ATC ID comes empty is waited for until a reply names it or
-// it is removed; the tail number matches in any letter case.
+// it is removed; the tail number matches in any letter case. An object whose
+// tail matches only a creation that was given up is removed at once
+// (simlink/own_objects.h).
 #include "simlink/simconnect_api.h"
 
 #include <cstdint>

@@ -225,11 +225,13 @@ void lf_startNewAircraft(LiveAircraft& a) {
         lf_advance(a);
         return;
     }
-    // 9: MAX_LIVE.
+    // 9: MAX_LIVE. A creation on its way counts as live from its queueing
+    // until it is confirmed (then present), refused or given up: its id
+    // waiting, its request queued, sent to the simulator, or confirmed and
+    // in its light sequence are all state 1.
     const int maxLive = g_MAX_LIVE.current.load();
     if (maxLive != -1) {
-        const auto count = static_cast<std::int64_t>(g_pendingCreateIds.size()) + gf_liveCount(kPresent) +
-                           static_cast<std::int64_t>(g_liveCreateQueue.size());
+        const int count = gf_liveCount(kCreating) + gf_liveCount(kPresent);
         if (count >= maxLive && lf_removeFarthest(toUser)) {
             a.dropNow = true;
             return;

@@ -249,8 +249,11 @@ void lf_airStep(LiveAircraft& a) {
             }
         } else if (f.airborne && n.airborne) {
             const double r = (n.altitude - altitude) / nd;
-            a.climbStep = a.heightAboveGround <= 1000.0 ? std::min(a.maxClimbPerTick, std::max(r, 0.2))
-                                                        : std::min(r, a.maxClimbPerTick);
+            // Near the ground a level or climbing leg climbs at least 0.2 ft a
+            // tick (a departure does not sink); a descending one (an arrival
+            // at any airport) follows its lines down.
+            const bool floor = a.heightAboveGround <= 1000.0 && r >= 0.0;
+            a.climbStep = floor ? std::min(a.maxClimbPerTick, std::max(r, 0.2)) : std::min(r, a.maxClimbPerTick);
         } else if (f.airborne) {
             const ParkAirportView park = lf_parkAirportView();
             if (g_qnh.load() <= 1013 && park.known) {

@@ -87,7 +87,8 @@ bool lf_removeFarthest(double distanceNm) {
 void gf_enforceMaxLive() {
     const int maxLive = g_MAX_LIVE.current.load();
     if (maxLive == -1) return;
-    for (int n = gf_liveCount(kPresent) - maxLive; n > 0; --n) {
+    // Creations on their way count too: they will be in the simulator.
+    for (int n = gf_liveCount(kPresent) + gf_liveCount(kCreating) - maxLive; n > 0; --n) {
         if (lf_removeFarthest(-1.0)) break;
     }
 }

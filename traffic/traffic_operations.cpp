@@ -17,9 +17,10 @@ void gf_removePresentLiveAircraft(const std::string& callsign) {
 }
 
 void gf_removeAllLiveAircraft() {
-    for (auto& a : g_liveAircraft) {
-        if (a.simState == kPresent || a.simState == kCreating) gf_removeAircraft(a);
-    }
+    // Every state: a candidate still waiting for admission, or one between
+    // the two objects of a livery change, would otherwise be created after
+    // the removals (while RealTraffic is away).
+    for (auto& a : g_liveAircraft) gf_removeAircraft(a);
 }
 
 void gf_moveRemoveQueueToSimConnect() {

@@ -12,7 +12,7 @@ bool gf_staticAndLiveAircraft();
 // The first live aircraft present in the simulator with exactly this callsign is removed.
 void gf_removePresentLiveAircraft(const std::string& callsign);
 // Present ones removed, queued creations withdrawn, or marked to be removed
-// when created.
+// when created, candidates dropped (the exit, the loss of RealTraffic).
 void gf_removeAllLiveAircraft();
 // Every object id waiting in the removal queue, oldest first, to the
 // SimConnect thread.

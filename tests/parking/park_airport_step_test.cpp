@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "support/park_file_writer.h"
+#include "traffic/sim_events.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,28 @@ TEST_F(ParkAirportStepTest, ClimbingOutOfSightLeavesTheAirport) {
     EXPECT_EQ(gf_liveById(10001)->simState, kRemoving);
     EXPECT_EQ(gf_liveById(10001)->standNumber, 0);
     EXPECT_EQ(gf_liveById(10002)->simState, kPresent);
+}
+
+// Left while a parked arrival's creation is confirmed and its light sequence
+// runs: nothing is queued to purge, so it is marked, and the end of the
+// sequence removes it.
+TEST_F(ParkAirportStepTest, LeavingDuringALightSequenceRemovesTheAircraftWhenItEnds) {
+    writeEddf();
+    ASSERT_TRUE(lf_setParkAirport("EDDF"));
+    ASSERT_EQ(lf_loadParkAirport(), "");
+    LiveAircraft parked;
+    parked.id = 10001;
+    parked.motionPhase = kPhaseParked;
+    parked.standNumber = 2;
+    gf_setObjectId(gf_appendLive(std::move(parked)), 603);
+    gf_setSimState(*gf_liveById(10001), kCreating);
+    g_pendingLights.push_back(SimEvent{603, 10001, 0, LIVE_CREATED, 0.0, 0.0});
+    gf_leaveParkAirport();
+    EXPECT_TRUE(gf_liveById(10001)->removeWhenCreated);
+    for (int i = 0; i < 201; ++i) gf_processSimEvents();
+    EXPECT_TRUE(g_pendingLights.empty());
+    EXPECT_EQ(gf_liveById(10001)->simState, kRemoving);
+    EXPECT_NE(std::find(g_removeQueue.begin(), g_removeQueue.end(), 603u), g_removeQueue.end());
 }
 
 TEST_F(ParkAirportStepTest, NearerListedAirportInSightLeavesTheParkAirport) {

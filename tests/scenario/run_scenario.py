@@ -197,7 +197,15 @@ def main():
                    help="after the traffic, run the simulator's clock this many times faster until the "
                         "20-minute renewal of the static aircraft has run")
     p.add_argument("--view-every", type=float, default=4.0)
+    p.add_argument("--max-live", type=int, default=None,
+                   help="run with this MAX_LIVE (below the scenario's flights) until the flights are due and "
+                        "shown, and check that the simulator never holds more live aircraft")
+    p.add_argument("--standin", action="append", default=[],
+                   help="a command for the SimConnect stand-in before the program starts (e.g. \"added after 40\": "
+                        "a simulator slow to confirm its creations); may be repeated")
     args = p.parse_args()
+    if args.max_live is not None:
+        args.view_every = min(args.view_every, 1.0)
     args.program = os.path.abspath(args.program)
     args.scenario_tool = os.path.abspath(args.scenario_tool)
     args.data_archives = os.path.abspath(args.data_archives)
@@ -216,6 +224,9 @@ def main():
 
     program = Program(args, work)
     standin = Standin(program.folder)
+    if args.standin:
+        with open(os.path.join(program.folder, "SimConnect_scenario.txt"), "a") as f:
+            f.write("".join(line + "\n" for line in args.standin))
     server_base, server = start_update_server(work, args.data_archives)
     appdata = program.appdata()
     parameters = os.path.join(appdata, "Skytender", "parameters.xml")
@@ -230,7 +241,7 @@ def main():
         ("SCAN_AIRPORTS", "false"),
         ("AUTO_RANGE", "false"),
         ("UPDATE_SERVER", server),
-    ])
+    ] + ([("MAX_LIVE", str(args.max_live))] if args.max_live is not None else []))
     # RealTraffic's marker: RealTraffic runs on this PC.
     os.makedirs(os.path.join(appdata, "InsideSystems"), exist_ok=True)
     with open(os.path.join(appdata, "InsideSystems", "RealTraffic.jar"), "w") as f:
@@ -271,15 +282,18 @@ def main():
         # ground may fall a little further behind), at most a minute more.
         shown = stream_start + scenario["stream_seconds"] + DELAY
         end = shown + 60.0
+        if args.max_live is not None:
+            end = stream_start + DELAY + 50.0  # every flight due, created or refused, and shown a while
         if args.seconds > 0:
             end = started + args.seconds
         next_view = time.time()
         while True:
             now = time.time()
-            if args.seconds <= 0 and not renewal["asked"] and now >= shown and view.traffic_done():
+            if args.seconds <= 0 and args.max_live is None and not renewal["asked"] and now >= shown and \
+                    view.traffic_done():
                 end = min(end, now)
             if now >= end and not (renewal["asked"] and not renewal["done"]):
-                if args.renewal_rate > 0 and not renewal["asked"] and args.seconds <= 0:
+                if args.renewal_rate > 0 and not renewal["asked"] and args.seconds <= 0 and args.max_live is None:
                     # The 20-minute renewal of the static aircraft, in simulator seconds.
                     standin.command("clock rate %g" % args.renewal_rate)
                     renewal["asked"] = True
@@ -348,6 +362,18 @@ def main():
             [("learned stand use", f) for f in scenario_checks.learned_files(program.folder)]:
         print("  %-18s %s%s" % (what, path, "" if os.path.exists(path) else " (not written)"))
     print("  %-18s %s" % ("simulator trace", standin.trace))
+    # The altitudes sent for each flight beside its lines of 30 s before.
+    for f in scenario["flights"]:
+        track = scenario_checks.altitude_track(view, work, f)
+        path = os.path.join(work, "altitudes-%s.txt" % f["callsign"])
+        with open(path, "w") as out:
+            out.write("# seconds  sent ft  lines of 30 s before ft  agl ft  on ground\n")
+            for t, alt, expected, agl, onground in track:
+                out.write("%6.1f %7.0f %7s %6.0f %d\n" % (t, alt, "-" if expected is None else "%.0f" % expected,
+                                                        agl, onground))
+        off = [alt - e for _, alt, e, agl, g in track if e is not None and not g and agl > 0]
+        print("  %-18s %s%s" % ("altitudes " + f["callsign"], path,
+                                " (largest difference %+.0f ft)" % max(off, key=abs) if off else ""))
     if args.wine:
         print("  %-18s %s" % ("screenshot", screenshot or "(none taken)"))
 
@@ -355,7 +381,8 @@ def main():
         return 0 if code == 0 else 1
     failures = scenario_checks.check(scenario, view, work, program.folder, parameters, code,
                                      peer_tcp.returncode, screenshot if args.wine else None,
-                                     renewal_expected=args.renewal_rate > 0)
+                                     renewal_expected=args.renewal_rate > 0 and args.max_live is None,
+                                     max_live=args.max_live)
     for f in failures:
         print("FAIL: " + f)
     if failures:

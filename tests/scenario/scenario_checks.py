@@ -214,6 +214,83 @@ def interpolate(points, t):
     return None
 
 
+# How far the altitude sent for an airborne aircraft may lie from its lines of
+# 30 s before, and how far it may move against them between two snapshots.
+ALTITUDE_TOLERANCE_FT = 60.0
+
+
+def sent_altitudes(work, flight_id):
+    path = os.path.join(work, "sent.jsonl")
+    points = []
+    if os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                e = json.loads(raw)
+                if e["id"] == flight_id:
+                    points.append((e["data_time"], float(e["alt"])))
+    return points
+
+
+def line_altitude(points, t):
+    """The altitude of the lines at time t, between two airborne lines (RealTraffic reports 0 ft on the ground)."""
+    for (t0, a0), (t1, a1) in zip(points, points[1:]):
+        if t0 <= t <= t1:
+            if a0 <= 0.0 or a1 <= 0.0:
+                return None
+            return a0 + (a1 - a0) * (t - t0) / max(1e-9, t1 - t0)
+    return None
+
+
+def altitude_track(view, work, flight):
+    """(seconds since the first snapshot, altitude sent, line altitude of 30 s before or None, agl, on ground)
+    of every snapshot of the flight."""
+    points = sent_altitudes(work, flight["id"])
+    start = view.snapshots[0][0] if view.snapshots else 0.0
+    return [(unix - start, alt, line_altitude(points, unix - DELAY), agl, onground)
+            for unix, _, _, alt, agl, onground, _ in view.samples.get(flight["callsign"], [])]
+
+
+def altitude_failures(view, work, flights, tolerance=ALTITUDE_TOLERANCE_FT):
+    """An airborne aircraft flies the altitudes of its lines of 30 s before: within the tolerance, and
+    never climbing while they descend (or descending while they climb) by more than it."""
+    failures = []
+    for f in flights:
+        previous = None
+        worst = (0.0, 0.0)
+        for t, alt, expected, agl, onground in altitude_track(view, work, f):
+            if expected is None or onground or agl <= 0.0:
+                previous = None
+                continue
+            if abs(alt - expected) > abs(worst[1]):
+                worst = (t, alt - expected)
+            if previous is not None:
+                moved, wanted = alt - previous[0], expected - previous[1]
+                if wanted < 0.0 and moved > tolerance:
+                    failures.append("%s climbs %.0f ft at %.0f s while its lines descend %.0f ft"
+                                    % (f["callsign"], moved, t, -wanted))
+                if wanted > 0.0 and moved < -tolerance:
+                    failures.append("%s descends %.0f ft at %.0f s while its lines climb %.0f ft"
+                                    % (f["callsign"], -moved, t, wanted))
+            previous = (alt, expected)
+        if abs(worst[1]) > tolerance:
+            failures.append("%s flies %+.0f ft off its lines of 30 s before at %.0f s"
+                            % (f["callsign"], worst[1], worst[0]))
+    return failures
+
+
+def max_live_failures(view, max_live):
+    """At most MAX_LIVE live aircraft in the simulator in every snapshot."""
+    over = []
+    for unix, objects in view.snapshots:
+        live = sorted(o["tail"] for o in objects if not o["tail"].endswith("*"))
+        if len(live) > max_live:
+            over.append((unix - view.snapshots[0][0], live))
+    if not over:
+        return []
+    return ["%d live aircraft in the simulator at %.0f s with MAX_LIVE %d (%s), more than %d in %d of %d snapshots"
+            % (len(over[0][1]), over[0][0], max_live, " ".join(over[0][1]), max_live, len(over), len(view.snapshots))]
+
+
 def lag_errors(samples, points, lag):
     errors = []
     for unix, lat, lon, *_ in samples:
@@ -223,7 +300,10 @@ def lag_errors(samples, points, lag):
     return errors
 
 
-def check(scenario, view, work, program_folder, parameters, code, peer_code, screenshot, renewal_expected):
+def check(scenario, view, work, program_folder, parameters, code, peer_code, screenshot, renewal_expected,
+          max_live=None):
+    """The whole scenario's checks; with max_live, a run with that low MAX_LIVE, in which some flights are
+    never shown: the limit, the altitudes of those shown, and the close."""
     failures = []
 
     def expect(condition, text):
@@ -233,6 +313,14 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
 
     flights = {f["role"]: f for f in scenario["flights"]}
     stands = {s["id"]: s for s in scenario["stands"]}
+
+    # What a user sees in the air: the altitudes of the lines, 30 s late.
+    failures.extend(altitude_failures(view, work, scenario["flights"]))
+    if max_live is not None:
+        expect(view.snapshots, "no snapshot of the simulator")
+        failures.extend(max_live_failures(view, max_live))
+        expect(view.creations, "no live aircraft created")
+        return failures + close_failures(view, program_folder, parameters, code, peer_code)
 
     # The live aircraft, created in the liveries the matching chose.
     for role, f in flights.items():
@@ -311,20 +399,8 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
             last = view.snapshots[-1][1] if view.snapshots else []
             expect(any(o["tail"].endswith("*") for o in last), "no static aircraft left after the parking renewal")
 
-    # Every object removed at the user's close.
-    left = sorted(set(view.tails) - view.removed)
-    expect(not left, "objects never removed: %s" % ", ".join("%d %s" % (i, view.tails[i]) for i in left))
-    expect(view.closed, "the program never closed its SimConnect link")
-
-    # The files it wrote.
-    expect(code == 0, "exit code %s after the close, expected 0" % code)
-    expect(peer_code == 0, "the RealTraffic peer ended with %s (no exit message?)" % peer_code)
-    expect(os.path.isfile(parameters) and 'name="PORT_NUMBER"' in open(parameters, encoding="utf-8").read(),
-           "parameters.xml not written at %s" % parameters)
+    failures.extend(close_failures(view, program_folder, parameters, code, peer_code))
     lines = read_log(program_folder)
-    expect(any("Exiting: USER CLOSED SIM" in l for l in lines), "Log.txt has no exit line")
-    errors = [l for l in lines if ERROR_LINE.search(l)]
-    expect(not errors, "Log.txt has error lines: %s" % errors[:5])
     cache = os.path.join(program_folder, "output", "LiveriesScanned.xml")
     if expect(os.path.isfile(cache), "no liveries cache at %s" % cache):
         text = open(cache, encoding="utf-8", errors="replace").read()
@@ -335,6 +411,28 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
 
     if screenshot is not None:
         failures.extend(check_screenshot(work, view.counts_at_screenshot))
+    return failures
+
+
+def close_failures(view, program_folder, parameters, code, peer_code):
+    """Every object removed at the user's close, the link closed, the exit, the settings and the log."""
+    failures = []
+
+    def expect(condition, text):
+        if not condition:
+            failures.append(text)
+
+    left = sorted(set(view.tails) - view.removed)
+    expect(not left, "objects never removed: %s" % ", ".join("%d %s" % (i, view.tails[i]) for i in left))
+    expect(view.closed, "the program never closed its SimConnect link")
+    expect(code == 0, "exit code %s after the close, expected 0" % code)
+    expect(peer_code == 0, "the RealTraffic peer ended with %s (no exit message?)" % peer_code)
+    expect(os.path.isfile(parameters) and 'name="PORT_NUMBER"' in open(parameters, encoding="utf-8").read(),
+           "parameters.xml not written at %s" % parameters)
+    lines = read_log(program_folder)
+    expect(any("Exiting: USER CLOSED SIM" in l for l in lines), "Log.txt has no exit line")
+    errors = [l for l in lines if ERROR_LINE.search(l)]
+    expect(not errors, "Log.txt has error lines: %s" % errors[:5])
     return failures
 
 

@@ -8,6 +8,7 @@
 #include "common/stop_door.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
+#include "simlink/own_objects.h"
 #include "simlink/sim_connection.h"
 #include "tests/simlink/standin_driver.h"
 
@@ -26,6 +27,7 @@ inline void resetForStandinRun(const std::filesystem::path& folder) {
     lf_openLogFile(folder / "Log.txt");
     gf_resetWindowLines();
     gf_resetSimConnectLink();
+    gf_resetOwnObjects();  // nothing given up by an earlier test's run
     g_simConnectFailed = false;
     g_deadDispatchLimit = 10000;
     g_stopRequested = false;

@@ -76,7 +76,9 @@ TEST_P(AdmissionRuleTest, DecidesInOrder) {
     g_BLOCK_CALLSIGN.set(c.blocked);
     g_manager.livery = c.livery;
     if (c.ghostListed) g_ghostCallsigns.push_back(c.callsign);
-    for (int i = 0; i < c.liveQueue; ++i) g_liveCreateQueue.push_back(CreateRequest{});
+    for (int i = 0; i < c.liveQueue; ++i) {
+        g_liveCreateQueue.push_back(lf_liveCreateRequest(addLive(20001 + i, "Q" + std::to_string(i), kCreating)));
+    }
     LiveAircraft& a = candidate(c.callsign, c.samples);
     if (c.mixed) {
         a.samples[1].airborne = false;
@@ -246,6 +248,16 @@ TEST_F(AdmissionTest, ACandidateStandingAtAFreeStandIsParkedThere) {
     for (std::size_t i = 0; i < b.samples.size(); ++i) b.samples[i].longitude = -0.1;
     lf_startNewAircraft(b);
     EXPECT_TRUE(b.dropNow);
+
+    // At the stand the user's aircraft stands on: dropped, never created there.
+    g_manager.reservedStand.clear();
+    g_manager.userStand = "512";
+    g_userOnGround = true;
+    LiveAircraft& c = candidate("BAW3", 3, 0, 0);
+    for (std::size_t i = 0; i < c.samples.size(); ++i) c.samples[i].longitude = -0.1;
+    lf_startNewAircraft(c);
+    EXPECT_TRUE(c.dropNow);
+    EXPECT_NE(c.simState, kCreating);
 }
 
 TEST_F(AdmissionTest, AirborneAttitudeFollowsTheVerticalSpeed) {
@@ -278,6 +290,35 @@ TEST_F(AdmissionTest, ACandidateWaitsForAnUnconfirmedCreationWithItsTail) {
     gf_setObjectId(*gf_liveById(10001), 3001);
     lf_startNewAircraft(*gf_liveById(second.id));
     EXPECT_EQ(gf_liveById(second.id)->simState, kCreating);
+}
+
+// MAX_LIVE holds with creations on their way: an id waiting for its request,
+// a queued request, a request sent and not confirmed, a confirmation in its
+// light sequence each count as live until confirmed, refused or given up.
+TEST_F(AdmissionTest, CreationsOnTheirWayCountAgainstMaxLive) {
+    g_MAX_LIVE.current = 3;
+    g_pendingCreateIds.push_back(addLive(30001, "WAIT1", kCreating).id);
+    g_liveCreateQueue.push_back(lf_liveCreateRequest(addLive(30002, "QUEUE1", kCreating)));
+    addLive(30003, "SENT1", kCreating).creationSentTick = g_tickCount.load();
+    LiveAircraft& fourth = candidate("FOURTH", 3);
+    lf_startNewAircraft(fourth);
+    EXPECT_TRUE(fourth.dropNow) << "a fourth creation with MAX_LIVE 3";
+    EXPECT_EQ(fourth.simState, kNotInSim);
+    gf_compactDropped();
+
+    // The sent one confirmed (in its light sequence): still three.
+    gf_setObjectId(*gf_liveById(30003), 3003);
+    LiveAircraft& fifth = candidate("FIFTH", 3);
+    lf_startNewAircraft(fifth);
+    EXPECT_TRUE(fifth.dropNow);
+    gf_compactDropped();
+
+    // One withdrawn: room for one.
+    gf_removeAircraft(*gf_liveById(30002));
+    gf_compactDropped();
+    LiveAircraft& sixth = candidate("SIXTH", 3);
+    lf_startNewAircraft(sixth);
+    EXPECT_EQ(sixth.simState, kCreating);
 }
 
 }  // namespace

@@ -531,6 +531,12 @@ TEST_F(CollisionsTest, EnforcingMaxLiveRemovesTheFarthestAtOnce) {
     gf_enforceMaxLive();
     EXPECT_EQ(gf_liveCount(kPresent), 10);
     for (int i = 0; i < 14; ++i) EXPECT_EQ(gf_liveById(20001 + i)->simState == kRemoving, i >= 10) << i;
+
+    // Two creations on their way will be in the simulator too: MAX_LIVE 10 leaves 8 present.
+    addLive(30001, "C1", kCreating);
+    addLive(30002, "C2", kCreating, 3002);
+    gf_enforceMaxLive();
+    EXPECT_EQ(gf_liveCount(kPresent), 8);
 }
 
 TEST_F(CollisionsTest, AMaxLiveRequestFromAnotherThreadIsServedByTheNextTick) {

@@ -199,5 +199,37 @@ TEST_F(MotionAirTest, LastAirborneLegWithLowQnhDescendsToTheFieldElevation) {
     EXPECT_NEAR(a.climbStep * static_cast<double>(a.samples[0].dueTick - g_tickCount.load() + 1), 120.0 - 400.0, 1.0);
 }
 
+// Low and airborne without an approach (an arrival at another airport than
+// the park airport, a departure): descending lines are followed down, never
+// climbed; level or slowly climbing ones climb at least 0.2 ft a tick.
+TEST_F(MotionAirTest, LowAircraftFollowDescendingLinesAndKeepTheClimbFloorOtherwise) {
+    Track descent({51.0, 0.0}, 100000, 900.0, 140.0);
+    for (double alt = 800.0; alt >= 200.0; alt -= 100.0) descent.leg(90.0, 140.0 * kKtToMps * 6.0, 140.0, alt, -1000.0);
+    LiveAircraft& a = present(descent);
+    const std::int64_t lastDue = a.samples.back().dueTick;
+    double previous = a.simPosition.altitude;
+    while (g_tickCount.load() < lastDue && a.simState == kPresent) {
+        run(1, 0.0);
+        ASSERT_LE(a.simPosition.altitude, previous + 1e-9) << "climbs at tick " << g_tickCount.load();
+        ASSERT_FALSE(a.onApproach);
+        previous = a.simPosition.altitude;
+    }
+    EXPECT_NEAR(a.simPosition.altitude, 200.0, 30.0);
+
+    struct Case {
+        double nextAltitude;
+        double climbStep;
+    };
+    int id = 10100;
+    for (const Case c : {Case{500.0, 0.2}, Case{600.0, 0.2}, Case{400.0, -100.0 / 600.0}}) {
+        Track track({51.0, 0.1}, 200000, 500.0, 140.0);
+        track.leg(90.0, 140.0 * kKtToMps * 6.0, 140.0, c.nextAltitude);
+        track.leg(90.0, 140.0 * kKtToMps * 6.0, 140.0, c.nextAltitude);
+        LiveAircraft& b = present(track, "A320", ++id, static_cast<std::uint32_t>(id));
+        nextPosMain(b);
+        EXPECT_NEAR(b.climbStep, c.climbStep, 1e-9) << c.nextAltitude;
+    }
+}
+
 }  // namespace
 }  // namespace skt::test

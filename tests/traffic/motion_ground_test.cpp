@@ -244,6 +244,18 @@ TEST_F(MotionGroundTest, AShortApproachTakesASecondAndAFarStandSendsItBackToTaxi
     a.setPhase(kPhaseArriving);
     lf_arriveAtStand(a);
     EXPECT_EQ(a.motionPhase, kPhaseGround);
+
+    // 1.5 m short is within the tolerance: it parks, shuts down and learns its stand.
+    addStand(1, {51.0 + 1.5 * kDegPerMetre, 0.0}, 0.0);
+    g_manager.learnResult = true;
+    a.standNumber = 1;
+    a.standLatitude = 51.0 + 1.5 * kDegPerMetre;
+    a.setPhase(kPhaseArriving);
+    takeClientEvents();
+    lf_arriveAtStand(a);
+    EXPECT_EQ(a.motionPhase, kPhaseParked);
+    EXPECT_EQ(eventsOf(takeClientEvents(), EVT_ENGINE_AUTO_SHUTDOWN).size(), 1u);
+    EXPECT_EQ(g_park.softSlots.size(), 1u);
 }
 
 TEST_F(MotionGroundTest, ACargoAircraftMarksItsStand) {

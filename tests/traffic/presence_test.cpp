@@ -3,6 +3,7 @@
 #include "manager_fixture.h"
 
 #include "common/message_lines.h"
+#include "simlink/own_objects.h"
 #include "traffic/traffic_operations.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,34 @@ TEST_F(PresenceTest, AnExitRemovesPresentAndWithdrawsOrMarksCreatingAircraft) {
     EXPECT_EQ(g_removeQueue, (std::deque<std::uint32_t>{3003}));
 }
 
+// The removals after "RealTraffic gone?" leave nothing to be created while
+// RealTraffic is away: neither a candidate waiting for admission nor one
+// between the objects of a livery change.
+TEST_F(PresenceTest, RemovingAllLiveAircraftLeavesNoCreationToCome) {
+    auto queueSamples = [](LiveAircraft& a) {
+        PositionSample s = a.samples.front();
+        a.samples.clear();
+        for (int i = 0; i < 3; ++i) {
+            s.dueTick = g_tickCount.load() + 50 + 300 * i;
+            s.longitude += 0.01;
+            a.samples.push_back(s);
+        }
+    };
+    queueSamples(addLive(10001, "CAND", kNotInSim));
+    LiveAircraft& recreated = addLive(10002, "LIVERY", kRecreating, 3002);
+    recreated.liveryTitle = "Airbus A320 Test";
+    queueSamples(recreated);
+    gf_removeAllLiveAircraft();
+    queueEvent({3002, 0, 0, OBJECT_REMOVED, 0.0, 0.0});
+    for (int i = 0; i < 400; ++i) {
+        gf_processSimEvents();
+        lf_stepAllAircraft();
+        ASSERT_TRUE(g_pendingCreateIds.empty()) << "created at tick " << i;
+        g_tickCount = g_tickCount.load() + 1;
+    }
+    EXPECT_TRUE(g_liveAircraft.empty());
+}
+
 // D2: an unconfirmed creation is given up 30 s after its request left; its
 // late object, if it still comes, is removed at once.
 TEST_F(PresenceTest, ACreationUnconfirmedAfterThirtySecondsIsGivenUp) {
@@ -118,7 +147,11 @@ TEST_F(PresenceTest, SimConnectAgesItsPendingCreationOut) {
     lf_agePendingCreations(now);
     ASSERT_EQ(g_pendingCallsigns.size(), 1u);
     EXPECT_EQ(g_pendingCallsigns[0].tailNumber, "BAW2");
+    // Given up, not forgotten: an object that still comes for it is removed.
+    ASSERT_EQ(g_givenUpCreations.size(), 1u);
+    EXPECT_EQ(g_givenUpCreations[0].tailNumber, "BAW1");
     g_pendingCallsigns.clear();
+    gf_resetOwnObjects();
 }
 
 // ---- Callsign report and lookup -----------------------------------------------------

@@ -255,7 +255,13 @@ bool lf_runCommand(const std::string& line, std::string& error) {
         in >> how;
         w.dropAdded = how == "drop";
         w.addedDelayFrames = 2;
+        w.addedAfterMs = -1.0;
         if (how == "delay" && !number(w.addedDelayFrames)) return error = "added delay", false;
+        if (how == "after") {
+            double seconds = -1.0;
+            if (!(in >> seconds) || !(seconds >= 0.0)) return error = "added after", false;
+            w.addedAfterMs = seconds * 1000.0;
+        }
     } else if (word == "short") {
         DWORD def = 0;
         std::size_t bytes = 0;

@@ -23,6 +23,10 @@ void lf_postAfterFrames(Bytes bytes, int frames, DWORD objectId, std::string lab
     }
 }
 
+void lf_postAtWorldMs(Bytes bytes, double dueMs, DWORD objectId, std::string label) {
+    lf_world().delayed.push_back({0, std::move(bytes), objectId, std::move(label), std::max(0.0, dueMs)});
+}
+
 void lf_postException(DWORD exception, DWORD sendId, DWORD index) {
     SIMCONNECT_RECV_EXCEPTION m{};
     m.dwException = exception;
@@ -56,6 +60,13 @@ void lf_postAddRemove(const char* eventName, const SimObject& o, int frames) {
         m.dwData = o.id;
         m.eObjType = o.type;
         const bool added = std::string_view(eventName) == "ObjectAdded";
+        auto& w = lf_world();
+        if (added && w.addedAfterMs >= 0.0) {
+            // A simulator slow to confirm: the time counts, not the frames.
+            lf_postAtWorldMs(lf_message(m, SIMCONNECT_RECV_ID_EVENT_OBJECT_ADDREMOVE), lf_worldMs() + w.addedAfterMs,
+                             o.id, "added");
+            return;
+        }
         lf_postAfterFrames(lf_message(m, SIMCONNECT_RECV_ID_EVENT_OBJECT_ADDREMOVE), frames, added ? o.id : 0,
                            added ? "added" : "");
     }
@@ -162,8 +173,10 @@ Bytes lf_dataMessage(DWORD recvId, DWORD requestId, DWORD defineId, const SimObj
 void lf_frame() {
     auto& w = lf_world();
     if (!w.realClock) w.manualMs += 1000.0 / std::max(1.0, w.framesPerSecond);
+    const double nowMs = lf_worldMs();
     for (auto it = w.delayed.begin(); it != w.delayed.end();) {
-        if (--it->frames <= 0) {
+        const bool due = it->dueMs >= 0.0 ? nowMs >= it->dueMs : --it->frames <= 0;
+        if (due) {
             if (SimObject* o = it->objectId != 0 ? lf_object(it->objectId) : nullptr; o != nullptr && !it->label.empty()) {
                 lf_logObject(*o, it->label);
             }

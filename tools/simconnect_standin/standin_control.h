@@ -54,6 +54,8 @@
 //   refuse title <title>          creations with that livery title get exception 22
 //   refuse every <n>              every n-th creation from now on gets exception 22 (0 ends it)
 //   added drop|normal|delay <n>   ObjectAdded after a creation: never, after 2 frames, after n frames
+//   added after <seconds>         ... at the first frame that many seconds of the world clock after
+//                                 it (a simulator slow to confirm its creations)
 //   short <definition> <bytes>    data answers of that definition are cut to that many bytes
 //   send exception <code> <sendid> <index> | send id <n>   a raw message for the next dispatch
 //   report definitions|subscriptions|objects|events <id>|position <id>   lines into the trace;

@@ -84,10 +84,11 @@ struct PeriodicRequest {
 };
 
 struct DelayedMessage {
-    int frames;
+    int frames;  // frames left; not counted when dueMs is set
     Bytes bytes;
     DWORD objectId = 0;  // logged as "<label>" on the object when delivered
     std::string label;
+    double dueMs = -1.0;  // from 0: delivered at the first frame once the world clock reaches it
 };
 
 // Ground altitude in feet: a base, a slope around a reference point and hills.
@@ -117,6 +118,7 @@ struct World {
     float reportedFrameRate = 60.0f;
     Terrain terrain;
     int addedDelayFrames = 2;
+    double addedAfterMs = -1.0;  // from 0: ObjectAdded that long after the creation (world clock), not by frames
     bool dropAdded = false;
     std::set<std::string> refusedTails;
     std::set<std::string> refusedTitles;
@@ -210,6 +212,8 @@ Bytes lf_message(T message, DWORD id) {
 }
 void lf_post(Bytes bytes);
 void lf_postAfterFrames(Bytes bytes, int frames, DWORD objectId = 0, std::string label = {});
+// Delivered at the first frame at which the world clock has reached dueMs.
+void lf_postAtWorldMs(Bytes bytes, double dueMs, DWORD objectId = 0, std::string label = {});
 void lf_postException(DWORD exception, DWORD sendId, DWORD index);
 const DWORD* lf_subscription(std::string_view name);
 void lf_postSimState();
