@@ -50,8 +50,10 @@ DWORD gf_rangeRadiusMeters(double metres) {
     return static_cast<DWORD>(std::lround(metres));
 }
 
-void gf_requestAircraftInRange() {
-    std::lock_guard lock(g_simConnectMutex);
+namespace {
+
+// Under g_simConnectMutex.
+void lf_askForAircraftInRange() {
     const HANDLE h = gf_usableSimConnect();
     if (h == nullptr) return;
     const DWORD radius = gf_rangeRadiusMeters(g_injectionRadiusM.load());
@@ -65,6 +67,20 @@ void gf_requestAircraftInRange() {
         gf_logMarked("SimConnect request ac within range fails");
         gf_countRequestError();
     }
+}
+
+}  // namespace
+
+void gf_requestAircraftInRange() {
+    std::lock_guard lock(g_simConnectMutex);
+    lf_askForAircraftInRange();
+}
+
+bool gf_tryRequestAircraftInRange() {
+    std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    lf_askForAircraftInRange();
+    return true;
 }
 
 namespace {

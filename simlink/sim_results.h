@@ -61,6 +61,9 @@ simconnect::DWORD gf_rangeRadiusMeters(double metres);
 // under g_simConnectMutex; nothing while there is no usable link. A failure
 // logs "SimConnect request ac within range fails" and counts once.
 void gf_requestAircraftInRange();
+// The same without waiting: false (nothing sent) while another thread holds
+// g_simConnectMutex, and the tick asks again in its next tick.
+bool gf_tryRequestAircraftInRange();
 
 // SIMOBJECT_DATA_BYTYPE answers (request 101 only); size is the whole message's.
 void lf_onSimObjectDataByType(const simconnect::SIMCONNECT_RECV_SIMOBJECT_DATA& answer, simconnect::DWORD size);
