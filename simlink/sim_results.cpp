@@ -10,6 +10,7 @@
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -76,12 +77,21 @@ void gf_requestAircraftInRange() {
     lf_askForAircraftInRange();
 }
 
-bool gf_tryRequestAircraftInRange() {
-    std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    lf_askForAircraftInRange();
-    return true;
+namespace {
+
+std::atomic<bool> g_rangeRequestHandedOver{false};
+std::atomic<bool> g_userRequestHandedOver{false};
+
+}  // namespace
+
+void gf_handOverAircraftInRangeRequest() { g_rangeRequestHandedOver = true; }
+void gf_handOverUserAircraftRequest() { g_userRequestHandedOver = true; }
+
+void lf_sendHandedOverRequests() {
+    if (g_rangeRequestHandedOver.exchange(false)) gf_requestAircraftInRange();
+    if (g_userRequestHandedOver.exchange(false)) gf_requestUserAircraft();
 }
+
 
 namespace {
 

@@ -215,13 +215,6 @@ UserAircraftData gf_requestUserAircraft() {
     return gf_lastUserAircraftData();
 }
 
-bool gf_tryRequestUserAircraft() {
-    std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    lf_askForUserAircraft();
-    return true;
-}
-
 UserAircraftData gf_lastUserAircraftData() {
     std::lock_guard lock(g_userDataMutex);
     return g_simUserData;

@@ -72,9 +72,6 @@ std::optional<double> gf_userHalfSpan();
 // Requests REQ_USER_AIRCRAFT once (unless g_simConnectFailed) and returns the
 // answer to the previous request.
 UserAircraftData gf_requestUserAircraft();
-// The request alone, without waiting: false (nothing sent) while another
-// thread holds g_simConnectMutex.
-bool gf_tryRequestUserAircraft();
 // The answer to the last request, copied under g_userDataMutex.
 UserAircraftData gf_lastUserAircraftData();
 void gf_requestUserTitleAndModel();

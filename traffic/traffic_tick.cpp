@@ -96,43 +96,16 @@ void lf_queueOneCreation() {
     if (const LiveAircraft* a = gf_liveById(id)) g_liveCreateQueue.push_back(lf_liveCreateRequest(*a));
 }
 
-// The tick's two requests to the simulator only try the SimConnect lock: the
-// SimConnect thread holds it while it sends a frame, and a request that finds
-// it busy goes in a later tick instead of waiting. After kMostTicksCarried
-// busy tries the request waits for the lock, which the frame sender hands
-// over between two of its calls.
-constexpr int kMostTicksCarried = 5;
-int g_rangeRequestCarried = -1;  // -1: none due; else the ticks it has waited
-int g_userRequestCarried = -1;
-
-// Sends a due request; true when it went (or there was nothing to ask).
-bool lf_sendCarried(int& carried, bool (*tryRequest)(), void (*request)()) {
-    if (carried < 0) return true;
-    if (tryRequest()) {
-        carried = -1;
-        return true;
-    }
-    if (++carried < kMostTicksCarried) return false;
-    request();
-    carried = -1;
-    return true;
-}
-
-void lf_requestAircraftInRange() {
-    lf_sendCarried(g_rangeRequestCarried, gf_tryRequestAircraftInRange, gf_requestAircraftInRange);
-}
-
-void lf_requestUserAircraft() {
-    lf_sendCarried(g_userRequestCarried, gf_tryRequestUserAircraft, [] { gf_requestUserAircraft(); });
-}
+// The tick's requests go through the SimConnect thread (gf_handOver...):
+// the tick never waits for the simulator or for its lock.
+void lf_requestAircraftInRange() { gf_handOverAircraftInRangeRequest(); }
 
 void lf_refreshUserPosition() {
     lf_sendUserPosition();
     // Without a connection nothing new can have come.
     if (g_hSimConnect.load() == nullptr || g_sc.RequestDataOnSimObject == nullptr) return;
-    g_userRequestCarried = 0;
-    lf_requestUserAircraft();
-    // The answer to the previous request, whether this one went now or goes later.
+    gf_handOverUserAircraftRequest();
+    // The answer to the previous request, as before.
     const UserAircraftData data = gf_lastUserAircraftData();
     std::lock_guard lock(g_userDataMutex);
     g_userPosition = data;
@@ -171,13 +144,10 @@ void gf_trafficTick() {
     }
     lf_takeTwoRecords();
     lf_queueOneCreation();
-    if (t % 20 == 0) g_rangeRequestCarried = 0;
-    lf_requestAircraftInRange();
+    if (t % 20 == 0) lf_requestAircraftInRange();
     if (t % 100 == 0) {
         lf_giveUpLateCreations();
         lf_refreshUserPosition();
-    } else {
-        lf_requestUserAircraft();
     }
     g_tickCount = t + 1;
 }
@@ -401,8 +371,6 @@ void gf_initTrafficContainers() {
 }
 
 void gf_resetTraffic() {
-    g_rangeRequestCarried = -1;
-    g_userRequestCarried = -1;
     g_trafficReader.setParkElevation(std::nullopt);
     g_liveCount = 0;
     g_parkedLiveCount = 0;

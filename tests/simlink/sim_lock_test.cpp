@@ -4,6 +4,7 @@
 // two of its calls, in the same order and with the same content as ever, and
 // the tick's requests to the simulator never wait for a frame.
 #include "simlink/command_queues.h"
+#include "simlink/sim_results.h"
 #include "simlink/sim_connection.h"
 #include "simlink/simconnect_library.h"
 #include "simlink/user_aircraft.h"
@@ -141,8 +142,8 @@ TEST_F(SimLockTest, AFrameOfSlowSendsLetsAWaitingThreadInBetweenTwoCalls) {
 }
 
 // The 1-in-20 tick asks for the aircraft in range, the 1-in-100 for the user
-// aircraft: while the SimConnect thread holds the lock they go in a later
-// tick, and the tick itself does not wait.
+// aircraft: the SimConnect thread makes both after its next dispatch, so the
+// tick does not wait while the lock is held (nor for the simulator's answer).
 TEST_F(SimLockTest, TheTicksRequestsDoNotWaitForABusyLock) {
     gf_resetTraffic();
     g_tickCount = 1000;  // a multiple of 20 and of 100
@@ -166,8 +167,8 @@ TEST_F(SimLockTest, TheTicksRequestsDoNotWaitForABusyLock) {
     holder.get();
     ticks.get();
     if (!done) return;
-    gf_trafficTick();  // the lock is free: both requests go now, once each
-    gf_trafficTick();
+    lf_sendHandedOverRequests();  // the SimConnect thread, after its dispatch: each request once
+    lf_sendHandedOverRequests();
     const auto sent = calls();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], fmt::format("ByType {} {} {}", static_cast<int>(REQ_NEARBY_AIRCRAFT),
