@@ -51,10 +51,8 @@ DWORD gf_rangeRadiusMeters(double metres) {
     return static_cast<DWORD>(std::lround(metres));
 }
 
-namespace {
-
-// Under g_simConnectMutex.
-void lf_askForAircraftInRange() {
+void gf_requestAircraftInRange() {
+    std::lock_guard lock(g_simConnectMutex);
     const HANDLE h = gf_usableSimConnect();
     if (h == nullptr) return;
     const DWORD radius = gf_rangeRadiusMeters(g_injectionRadiusM.load());
@@ -68,13 +66,6 @@ void lf_askForAircraftInRange() {
         gf_logMarked("SimConnect request ac within range fails");
         gf_countRequestError();
     }
-}
-
-}  // namespace
-
-void gf_requestAircraftInRange() {
-    std::lock_guard lock(g_simConnectMutex);
-    lf_askForAircraftInRange();
 }
 
 namespace {
@@ -91,7 +82,6 @@ void lf_sendHandedOverRequests() {
     if (g_rangeRequestHandedOver.exchange(false)) gf_requestAircraftInRange();
     if (g_userRequestHandedOver.exchange(false)) gf_requestUserAircraft();
 }
-
 
 namespace {
 

@@ -192,25 +192,17 @@ std::int64_t gf_utcSecondsOfDayOfYear(std::int64_t year, std::int64_t dayOfYear,
     return (days + dayOfYear - 1) * 86400 + seconds;
 }
 
-namespace {
-
-// Under g_simConnectMutex.
-void lf_askForUserAircraft() {
-    if (const HANDLE h = gf_usableSimConnect(); h != nullptr) {
-        if (!succeeded(g_sc.RequestDataOnSimObject(h, REQ_USER_AIRCRAFT, DEF_USER_AIRCRAFT, SIMCONNECT_OBJECT_ID_USER,
-                                                   SIMCONNECT_PERIOD_ONCE, 0, 0, 0, 0))) {
-            gf_logMarked("SimConnect request user ac position fails");
-            gf_countRequestError();
-        }
-    }
-}
-
-}  // namespace
-
 UserAircraftData gf_requestUserAircraft() {
     {
         std::lock_guard lock(g_simConnectMutex);
-        lf_askForUserAircraft();
+        if (const HANDLE h = gf_usableSimConnect(); h != nullptr) {
+            if (!succeeded(g_sc.RequestDataOnSimObject(h, REQ_USER_AIRCRAFT, DEF_USER_AIRCRAFT,
+                                                       SIMCONNECT_OBJECT_ID_USER, SIMCONNECT_PERIOD_ONCE, 0, 0, 0,
+                                                       0))) {
+                gf_logMarked("SimConnect request user ac position fails");
+                gf_countRequestError();
+            }
+        }
     }
     return gf_lastUserAircraftData();
 }
