@@ -1,5 +1,6 @@
 #include "liveries/scan_reports.h"
 
+#include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
@@ -87,13 +88,24 @@ void lf_applyDbaseToLivery(LiveryData& livery) {
 }
 
 bool lf_writeLinesToFile(const std::vector<std::string>& lines, const fs::path& path) {
-    OutputTextFile file;
-    if (!file.open(path)) return false;
+    // Whole or not at all: a kill or a full disk during the write leaves the
+    // previous report as it was, never a torn one.
+    // The bytes are those of a text file: every LF not after a CR gets one.
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    bool lastWasCr = false;
+    const auto put = [&bytes, &lastWasCr](char c) {
+        if (c == '\n' && !lastWasCr) bytes += '\r';
+        bytes += c;
+        lastWasCr = c == '\r';
+    };
     for (const auto& line : lines) {
-        file.write(line.data(), static_cast<std::streamsize>(line.size()));
-        file.put('\n');
+        for (const char c : line) put(c);
+        put('\n');
     }
-    return file.close();
+    return gf_writeFileAtomically(path, bytes);
 }
 
 namespace {

@@ -66,6 +66,16 @@ bool setNoDelay(SocketHandle socket);
 int receiveSome(SocketHandle socket, char* buffer, int size);
 // One send of the whole text; false when it failed or sent less.
 bool sendAll(SocketHandle socket, std::string_view bytes);
+// Sends the whole text, waiting at most timeoutMs in all for room in the
+// socket's buffer: a peer that stops reading cannot hold the caller longer.
+// false when it failed or did not complete in time (lastSocketError is then
+// WSAETIMEDOUT, 10060); the bytes sent in part are lost, so the caller
+// closes the socket. The socket's blocking mode is left as it was.
+bool sendAllWithin(SocketHandle socket, std::string_view bytes, int timeoutMs);
+// Shuts a TCP socket down both ways without closing it: a send or receive
+// blocked on it in another thread returns with an error, and the handle stays
+// the owner's to close.
+void shutdownSocket(SocketHandle socket);
 
 // Makes a receiveFrom blocked on this bound UDP socket in another thread
 // return, or the next one return at once, without closing the socket. A

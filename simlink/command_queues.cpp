@@ -15,7 +15,7 @@ namespace skt {
 
 using namespace simconnect;
 
-std::mutex g_simConnectMutex;
+SimConnectLock g_simConnectMutex;
 std::vector<CreateRequest> g_aiCreations;
 std::vector<std::uint32_t> g_aiRemovals;
 std::vector<ClientEventCommand> g_clientEvents;
@@ -25,6 +25,17 @@ std::vector<PositionUpdate>* g_positionSend = &g_positionUpdates[1];
 std::vector<PendingCreation> g_pendingCallsigns;
 
 namespace {
+
+// A frame's sends, taken out of the queues under the lock (only the
+// SimConnect thread sends frames) and emptied after they went; the queues get
+// these emptied lists in exchange, so both keep their room.
+struct FrameSends {
+    std::vector<PositionUpdate> positions;
+    std::vector<ClientEventCommand> events;
+    std::vector<CreateRequest> creations;
+    std::vector<std::uint32_t> removals;
+};
+FrameSends g_frameSends;
 
 // Under g_simConnectMutex.
 void lf_appendEvent(std::uint32_t objectId, std::int32_t eventId, std::int32_t data) {
@@ -135,8 +146,7 @@ void lf_sendRemoveObject(std::uint32_t objectId) {
 void lf_onFrame() {
     std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
     if (!lock.owns_lock()) return;  // busy: everything waits for the next frame
-    const HANDLE h = gf_usableSimConnect();
-    if (h == nullptr) {
+    if (gf_usableSimConnect() == nullptr) {
         // A failed link (or none): nothing is sent, and nothing waits for a
         // link that will not come back in this run.
         g_positionSend->clear();
@@ -146,15 +156,32 @@ void lf_onFrame() {
         return;
     }
     lf_agePendingCreations(std::chrono::steady_clock::now());
+    FrameSends& sends = g_frameSends;
+    sends.positions.clear();
+    sends.events.clear();
+    sends.creations.clear();
+    sends.removals.clear();
+    sends.positions.swap(*g_positionSend);
+    sends.events.swap(g_clientEvents);
+    sends.creations.swap(g_aiCreations);
+    sends.removals.swap(g_aiRemovals);
+    // The calls go in the same order as ever, each under the lock; between
+    // two of them a thread waiting for the lock goes first. A failed call
+    // may set g_simConnectFailed (here or on another thread meanwhile): from
+    // then on nothing more is sent, and the rest of the frame is dropped.
     const std::uint32_t userId = g_userObjectId.load();
-    for (auto& update : *g_positionSend) {
-        if (update.objectId > userId) {
-            g_sc.SetDataOnSimObject(h, DEF_AI_POSITION, update.objectId, SIMCONNECT_DATA_SET_FLAG_DEFAULT, 0,
-                                    sizeof(AiPosition), &update.position);
-        }
+    for (auto& update : sends.positions) {
+        if (update.objectId <= userId) continue;
+        g_simConnectMutex.letWaitersIn();
+        const HANDLE h = gf_usableSimConnect();
+        if (h == nullptr) break;
+        g_sc.SetDataOnSimObject(h, DEF_AI_POSITION, update.objectId, SIMCONNECT_DATA_SET_FLAG_DEFAULT, 0,
+                                sizeof(AiPosition), &update.position);
     }
-    g_positionSend->clear();
-    for (const auto& event : g_clientEvents) {
+    for (const auto& event : sends.events) {
+        g_simConnectMutex.letWaitersIn();
+        const HANDLE h = gf_usableSimConnect();
+        if (h == nullptr) break;
         const bool flaps = event.eventId == EVT_FLAPS_SET;
         if (flaps) g_sc.AIReleaseControl(h, event.objectId, REQ_RELEASE_CONTROL);
         if (!succeeded(g_sc.TransmitClientEvent(h, event.objectId, static_cast<DWORD>(event.eventId),
@@ -165,19 +192,20 @@ void lf_onFrame() {
             g_sc.AIReleaseControl(h, event.objectId, REQ_RELEASE_CONTROL);
         }
     }
-    g_clientEvents.clear();
-    // A failed send may be the one that sets g_simConnectFailed: from then on
-    // nothing more is sent, and the rest of the frame is dropped.
-    for (const auto& request : g_aiCreations) {
+    for (const auto& request : sends.creations) {
+        g_simConnectMutex.letWaitersIn();
         if (g_simConnectFailed.load()) break;
         lf_sendCreateRequest(request);
     }
-    g_aiCreations.clear();
-    for (const auto id : g_aiRemovals) {
+    for (const auto id : sends.removals) {
+        g_simConnectMutex.letWaitersIn();
         if (g_simConnectFailed.load()) break;
         lf_sendRemoveObject(id);
     }
-    g_aiRemovals.clear();
+    sends.positions.clear();
+    sends.events.clear();
+    sends.creations.clear();
+    sends.removals.clear();
 }
 
 std::int32_t lf_takePendingCreation(std::uint32_t sendId) {

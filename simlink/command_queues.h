@@ -3,11 +3,15 @@
 // g_simConnectMutex (AI creations, AI removals, client events, and a double
 // buffer of position updates) and sent on the SimConnect thread once per
 // simulator frame by lf_onFrame, which only tries the lock: a busy lock costs
-// one frame, never a wait.
+// one frame, never a wait. The frame takes the queues' contents out in one
+// short hold and then sends them call by call, letting a thread that waits
+// for the lock in between two calls (simlink/sim_lock.h): the service thread
+// never waits for a whole frame of sends.
 //
 // Lock order: the SimEvent lock before g_simConnectMutex; g_simConnectMutex
 // before the window-lines lock and the log lock. No other lock is taken while
 // g_simConnectMutex is held.
+#include "simlink/sim_lock.h"
 #include "simlink/simconnect_api.h"
 
 #include <array>
@@ -20,7 +24,7 @@
 
 namespace skt {
 
-extern std::mutex g_simConnectMutex;
+extern SimConnectLock g_simConnectMutex;
 
 // One AI creation as the sender needs it.
 struct CreateRequest {

@@ -85,6 +85,7 @@ bool lf_dispatchUntilStopped(const std::stop_token& token) {
         const HRESULT hr = g_sc.CallDispatch(h, &lf_dispatch, nullptr);
         if (g_dispatchFailure) std::rethrow_exception(std::exchange(g_dispatchFailure, nullptr));
         if (g_quitReceived) return false;
+        lf_sendHandedOverRequests();
         failedInARow = lf_failed(hr) ? failedInARow + 1 : 0;
         if (failedInARow >= g_deadDispatchLimit.load()) return false;
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));

@@ -11,6 +11,7 @@
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,21 @@ void gf_requestAircraftInRange() {
         gf_logMarked("SimConnect request ac within range fails");
         gf_countRequestError();
     }
+}
+
+namespace {
+
+std::atomic<bool> g_rangeRequestHandedOver{false};
+std::atomic<bool> g_userRequestHandedOver{false};
+
+}  // namespace
+
+void gf_handOverAircraftInRangeRequest() { g_rangeRequestHandedOver = true; }
+void gf_handOverUserAircraftRequest() { g_userRequestHandedOver = true; }
+
+void lf_sendHandedOverRequests() {
+    if (g_rangeRequestHandedOver.exchange(false)) gf_requestAircraftInRange();
+    if (g_userRequestHandedOver.exchange(false)) gf_requestUserAircraft();
 }
 
 namespace {

@@ -63,6 +63,14 @@ simconnect::DWORD gf_rangeRadiusMeters(double metres);
 // under g_simConnectMutex; nothing while there is no usable link. A failure
 // logs "SimConnect request ac within range fails" and counts once.
 void gf_requestAircraftInRange();
+// The traffic tick's requests are made by the SimConnect thread, right after
+// its next dispatch: a call into the simulator (the stand-in's waits for its
+// own lock while it answers, and builds the whole answer) never holds the
+// tick. The tick hands them over; lf_sendHandedOverRequests, on the
+// SimConnect thread, makes them (range first, then the user aircraft).
+void gf_handOverAircraftInRangeRequest();
+void gf_handOverUserAircraftRequest();
+void lf_sendHandedOverRequests();
 
 // SIMOBJECT_DATA_BYTYPE answers (request 101 only); size is the whole message's.
 void lf_onSimObjectDataByType(const simconnect::SIMCONNECT_RECV_SIMOBJECT_DATA& answer, simconnect::DWORD size);

@@ -204,6 +204,10 @@ UserAircraftData gf_requestUserAircraft() {
             }
         }
     }
+    return gf_lastUserAircraftData();
+}
+
+UserAircraftData gf_lastUserAircraftData() {
     std::lock_guard lock(g_userDataMutex);
     return g_simUserData;
 }

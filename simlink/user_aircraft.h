@@ -72,6 +72,8 @@ std::optional<double> gf_userHalfSpan();
 // Requests REQ_USER_AIRCRAFT once (unless g_simConnectFailed) and returns the
 // answer to the previous request.
 UserAircraftData gf_requestUserAircraft();
+// The answer to the last request, copied under g_userDataMutex.
+UserAircraftData gf_lastUserAircraftData();
 void gf_requestUserTitleAndModel();
 
 // SIMOBJECT_DATA answers; size is the whole message's.

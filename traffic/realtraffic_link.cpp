@@ -34,11 +34,18 @@ using std::chrono::milliseconds;
 constexpr milliseconds kHandshakeStep{100};
 constexpr milliseconds kReplyStep{100};
 constexpr milliseconds kPeerCloseLimit{500};
+// A RealTraffic that stays connected but stops reading fills the socket's
+// buffer; a send that finds no room within this time loses the link.
+constexpr milliseconds kDefaultSendLimit{300};
 // Winsock's getaddrinfo answer to a service that is not a port number.
 constexpr int kNotAPortNumber = 10109;  // WSATYPE_NOT_FOUND
 
 // Guards the sockets and the socket use; every wait holds it for one step.
 std::mutex g_linkMutex;
+// The two handles change and leave (exchanged for kNoSocket before their
+// close) under this lock, which is never held for I/O: the close can shut
+// them down without the link's lock, while a thread holds that in a wait.
+std::mutex g_handleMutex;
 SocketHandle g_rtListenSocket = kNoSocket;
 SocketHandle g_rtClientSocket = kNoSocket;
 bool g_socketsStarted = false;
@@ -48,6 +55,7 @@ std::array<char, kRtReceiveBufferSize + 1> g_rtReceiveBuffer{};
 std::mutex g_settingsMutex;
 std::function<void()> g_lossHandler;
 milliseconds g_replyLimit{5000};
+milliseconds g_sendLimit{kDefaultSendLimit};
 
 enum class Accepted { client, none, failed };
 
@@ -57,10 +65,27 @@ std::string lf_addressText(std::uint32_t address) {
 
 bool lf_isLoopback(std::uint32_t address) { return (address >> 24) == 127; }
 
+// Under g_linkMutex: the handle leaves under g_handleMutex, so a shut-down by
+// the close reaches it before it is closed or never.
+SocketHandle lf_takeSocket(SocketHandle& socket) {
+    std::lock_guard handles(g_handleMutex);
+    return std::exchange(socket, kNoSocket);
+}
+
+void lf_putSocket(SocketHandle& socket, SocketHandle value) {
+    std::lock_guard handles(g_handleMutex);
+    socket = value;
+}
+
 // Under g_linkMutex.
 void lf_closeClient() {
     g_rtClientConnected = false;
-    platform::closeSocket(std::exchange(g_rtClientSocket, kNoSocket));
+    platform::closeSocket(lf_takeSocket(g_rtClientSocket));
+}
+
+milliseconds lf_sendLimit() {
+    std::lock_guard lock(g_settingsMutex);
+    return g_sendLimit;
 }
 
 // Under g_linkMutex.
@@ -92,7 +117,7 @@ Accepted lf_accept(milliseconds limit) {
         }
         return Accepted::failed;
     }
-    g_rtClientSocket = client;
+    lf_putSocket(g_rtClientSocket, client);
     g_rtClientConnected = true;
     return Accepted::client;
 }
@@ -100,7 +125,9 @@ Accepted lf_accept(milliseconds limit) {
 // Under g_linkMutex.
 bool lf_send(std::string_view text) {
     if (g_rtClientSocket == kNoSocket) return false;
-    if (platform::sendAll(g_rtClientSocket, text)) return true;
+    // Bounded: the tick sends the position, and a peer that stops reading
+    // must not stop the traffic (nor, through the link's lock, the close).
+    if (platform::sendAllWithin(g_rtClientSocket, text, static_cast<int>(lf_sendLimit().count()))) return true;
     gf_log("sendDataPacket to RealTraffic failed: {}", gf_winsockErrorText(platform::lastSocketError()));
     lf_closeClient();
     gf_logString("RealTraffic client socket closed");
@@ -183,7 +210,7 @@ void gf_openRealTrafficServer(std::string_view portText) {
     std::lock_guard lock(g_linkMutex);
     // A server of an earlier run that was not closed goes first.
     lf_closeClient();
-    platform::closeSocket(std::exchange(g_rtListenSocket, kNoSocket));
+    platform::closeSocket(lf_takeSocket(g_rtListenSocket));
     g_listenPort = 0;
     if (!g_socketsStarted) {
         const int started = platform::socketsStartup();
@@ -210,7 +237,7 @@ void gf_openRealTrafficServer(std::string_view portText) {
     if (!platform::listenSocket(socket)) {
         lf_failOpen(6, "listen failed with error " + gf_winsockErrorText(platform::lastSocketError()), socket);
     }
-    g_rtListenSocket = socket;
+    lf_putSocket(g_rtListenSocket, socket);
     g_listenPort = platform::localPort(socket);
 }
 
@@ -297,7 +324,10 @@ bool sendDataPacket(std::string_view text) {
 
 void gf_sendSimTime(std::int64_t secondsSince1970) {
     if (!g_rtClientConnected || secondsSince1970 <= 0) return;
-    sendDataPacket(fmt::format("Qs123={}\r\n", secondsSince1970 * 1000));
+    // A failed time send loses the link as a failed position send does;
+    // otherwise the next position call would find no client and take a
+    // re-connection without the aircraft ever being removed.
+    if (!sendDataPacket(fmt::format("Qs123={}\r\n", secondsSince1970 * 1000))) lf_linkLost();
 }
 
 std::string lf_positionMessage(const UserAircraftData& user) {
@@ -333,9 +363,20 @@ void gf_sendUserPosition() {
 }
 
 void gf_closeRealTrafficServer() {
-    std::lock_guard lock(g_linkMutex);
+    std::unique_lock lock(g_linkMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // Another thread is in a send or a wait on the link (the tick's
+        // position, a re-connection): the sockets are shut down first, which
+        // ends it at once, so the close never waits on a peer.
+        {
+            std::lock_guard handles(g_handleMutex);
+            platform::shutdownSocket(g_rtClientSocket);
+            platform::shutdownSocket(g_rtListenSocket);
+        }
+        lock.lock();
+    }
     if (g_rtClientConnected && lf_send("exit\r\n")) lf_awaitPeerClose();
-    platform::closeSocket(std::exchange(g_rtListenSocket, kNoSocket));
+    platform::closeSocket(lf_takeSocket(g_rtListenSocket));
     g_listenPort = 0;
     lf_closeClient();
     if (g_socketsStarted) {
@@ -352,6 +393,11 @@ void gf_setRealTrafficLossHandler(std::function<void()> handler) {
 void gf_setRealTrafficReplyLimit(milliseconds limit) {
     std::lock_guard lock(g_settingsMutex);
     g_replyLimit = limit;
+}
+
+void gf_setRealTrafficSendLimit(milliseconds limit) {
+    std::lock_guard lock(g_settingsMutex);
+    g_sendLimit = limit;
 }
 
 }  // namespace skt

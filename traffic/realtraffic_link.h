@@ -10,10 +10,13 @@
 // of the user must not go to another host.
 //
 // Nothing here blocks the traffic tick for long: a position call accepts a
-// waiting connection without waiting, and the first hand-shake waits in
-// steps of at most 100 ms that end on a stop. The sockets are guarded by one
-// lock that every wait holds for one step, so the exit thread's close never
-// pulls a socket away from under a waiting thread.
+// waiting connection without waiting, a send waits at most 300 ms for room
+// (a RealTraffic that stops reading then counts as gone), and the first
+// hand-shake waits in steps of at most 100 ms that end on a stop. The sockets
+// are guarded by one lock that every wait holds for one step, so the exit
+// thread's close never pulls a socket away from under a waiting thread; a
+// close that finds the lock held shuts the sockets down first, which ends
+// the wait, and then takes it.
 //
 // Every call runs on the service thread, except gf_closeRealTrafficServer,
 // which the exit thread also calls.
@@ -89,5 +92,8 @@ void gf_setRealTrafficLossHandler(std::function<void()> handler);
 
 // How long the version reply may take (tests shorten it); 5 s by default.
 void gf_setRealTrafficReplyLimit(std::chrono::milliseconds limit);
+// How long one send may wait for room while RealTraffic does not read
+// (tests change it); 300 ms by default. A send not done by then loses the link.
+void gf_setRealTrafficSendLimit(std::chrono::milliseconds limit);
 
 }  // namespace skt

@@ -320,7 +320,7 @@ bool TrafficReader::processLine() {
     } catch (const SysErrorException&) {
         return false;
     } catch (const std::exception& e) {
-        gf_log("exception in processLine: {}", gf_safeText(e.what(), kSafeDatagramLength));
+        gf_logLimited(invalidLine, "exception in processLine: {}", gf_safeText(e.what(), kSafeDatagramLength));
         return false;
     }
 }

@@ -96,13 +96,17 @@ void lf_queueOneCreation() {
     if (const LiveAircraft* a = gf_liveById(id)) g_liveCreateQueue.push_back(lf_liveCreateRequest(*a));
 }
 
-void lf_requestAircraftInRange() { gf_requestAircraftInRange(); }
+// The tick's requests go through the SimConnect thread (gf_handOver...):
+// the tick never waits for the simulator or for its lock.
+void lf_requestAircraftInRange() { gf_handOverAircraftInRangeRequest(); }
 
 void lf_refreshUserPosition() {
     lf_sendUserPosition();
     // Without a connection nothing new can have come.
     if (g_hSimConnect.load() == nullptr || g_sc.RequestDataOnSimObject == nullptr) return;
-    const UserAircraftData data = gf_requestUserAircraft();
+    gf_handOverUserAircraftRequest();
+    // The answer to the previous request, as before.
+    const UserAircraftData data = gf_lastUserAircraftData();
     std::lock_guard lock(g_userDataMutex);
     g_userPosition = data;
 }

@@ -167,6 +167,7 @@ void UdpReader::clearStopFlag() {
 }
 
 void UdpReader::takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc) {
+    if (length > kDatagramBufferSize) length = kDatagramBufferSize;
     buffer[static_cast<std::size_t>(length)] = '\0';
     datagram = std::string_view(buffer.data(), ::strnlen(buffer.data(), static_cast<std::size_t>(length)));
     if (resetSender.exchange(false)) {
@@ -179,6 +180,10 @@ void UdpReader::takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc) 
             gf_log("{}: datagrams from {} dropped, RealTraffic sends from {}", readerName, lf_addressText(sender),
                    lf_addressText(*acceptedSender));
         }
+        return;
+    }
+    if (length >= kDatagramBufferSize) {
+        gf_logLimited(overrunLine, "buffer overrun: {} bytes", length);
         return;
     }
     ++datagramCount;
@@ -202,10 +207,6 @@ void UdpReader::lf_receiveLoop() {
         const int n = platform::receiveFrom(s, buffer.data(), kDatagramBufferSize, &sender, nullptr);
         if (stopFlag.load()) break;
         if (n < 1) continue;
-        if (n >= kDatagramBufferSize) {
-            gf_log("buffer overrun: {} bytes", n);
-            continue;
-        }
         takeDatagram(n, sender, onThisPc);
     }
     closeSocket();
@@ -285,7 +286,7 @@ bool WeatherReader::processDatagram() {
         const auto message = nlohmann::json::parse(datagram);
         const auto it = message.is_object() ? message.find("QNH") : message.end();
         if (it == message.end() || it->is_null()) {
-            gf_log("no QNH {}", gf_safeDatagramText(datagram));
+            gf_logLimited(noQnhLine, "no QNH {}", gf_safeDatagramText(datagram));
             return false;
         }
         // Values stay doubles until they are known to be in range: a float
@@ -301,19 +302,19 @@ bool WeatherReader::processDatagram() {
             try {
                 value = std::stoi(text);
             } catch (const std::invalid_argument&) {
-                gf_logMarkedF("QNH string invalid arg: {}", "invalid stoi argument");
+                gf_logMarkedLimited(qnhTextLine, "QNH string invalid arg: {}", "invalid stoi argument");
                 value = 1013.0;
             } catch (const std::out_of_range&) {
-                gf_logMarkedF("QNH string out of range: {}", "stoi argument out of range");
+                gf_logMarkedLimited(qnhTextLine, "QNH string out of range: {}", "stoi argument out of range");
                 value = 1013.0;
             }
         } else {
-            gf_log("no QNH {}", gf_safeDatagramText(datagram));
+            gf_logLimited(noQnhLine, "no QNH {}", gf_safeDatagramText(datagram));
             value = 1013.0;
         }
         if (value > 1080.0) value = std::round(value * 0.33865307);
         if (!(value >= 930.0 && value <= 1080.0)) {
-            gf_log("? Strange QNH {:.0f} found in {}", value, gf_safeDatagramText(datagram));
+            gf_logLimited(strangeQnhLine, "? Strange QNH {:.0f} found in {}", value, gf_safeDatagramText(datagram));
             return false;
         }
         const int qnh = static_cast<int>(value);
@@ -327,7 +328,8 @@ bool WeatherReader::processDatagram() {
         }
         return true;
     } catch (const std::exception& e) {
-        gf_log("Exception {}, in {}", gf_safeText(e.what(), kSafeDatagramLength), gf_safeDatagramText(datagram));
+        gf_logLimited(invalidLine, "Exception {}, in {}", gf_safeText(e.what(), kSafeDatagramLength),
+                      gf_safeDatagramText(datagram));
         return false;
     }
 }

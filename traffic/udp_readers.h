@@ -13,6 +13,7 @@
 #include "common/geodesy.h"
 #include "platform/sockets.h"
 #include "traffic/flight_records.h"
+#include "traffic/limited_log.h"
 
 #include <array>
 #include <atomic>
@@ -78,7 +79,10 @@ public:
     // Only on the reader's own thread.
     void closeSocket();
     // Takes one received datagram of length bytes in buffer from sender
-    // through the sender, duplicate and counting rules of the loop.
+    // through the sender, size, duplicate and counting rules of the loop. The
+    // sender test comes first: what another host sends adds nothing to the log
+    // once RealTraffic's address is known. A length of kDatagramBufferSize
+    // (the datagram did not fit) is logged, limited, and dropped.
     void takeDatagram(int length, std::uint32_t sender, bool rtOnThisPc);
 
     const std::string_view readerName;  // "Traffic Reader", "QNH Reader"
@@ -99,6 +103,10 @@ public:
     std::optional<std::uint32_t> acceptedSender;
     bool foreignSenderLogged = false;
     std::atomic<bool> resetSender{false};  // set by gf_resetRealTrafficState
+
+    // Every line a datagram can cause is limited (traffic/limited_log.h).
+    LimitedLogLine overrunLine;     // "buffer overrun: {} bytes"
+    LimitedLogLine invalidLine;     // the stream's own complaints about a message
 
 private:
     // Closes, logs the disconnection and reports the error (gf_readerStopped).
@@ -162,6 +170,9 @@ public:
     void reportStopped() override;
 
     std::atomic<int> lastQnh{1013};
+    LimitedLogLine noQnhLine;       // "no QNH {}"
+    LimitedLogLine qnhTextLine;     // "QNH string invalid arg / out of range: {}"
+    LimitedLogLine strangeQnhLine;  // "? Strange QNH {} found in {}"
 };
 
 extern TrafficReader g_trafficReader;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
@@ -255,6 +256,42 @@ bool sendAll(SocketHandle socket, std::string_view bytes) {
         return false;
     }
     return static_cast<std::size_t>(n) == bytes.size();
+}
+
+bool sendAllWithin(SocketHandle socket, std::string_view bytes, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        // Never blocks, whatever the socket's mode: the wait is the poll below.
+        const auto n = ::send(lf_fd(socket), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            lf_noteError();
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            t_lastSocketError = 10060;  // WSAETIMEDOUT
+            return false;
+        }
+        pollfd entry{};
+        entry.fd = lf_fd(socket);
+        entry.events = POLLOUT;
+        if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+            lf_noteError();
+            return false;
+        }
+    }
+    return true;
+}
+
+void shutdownSocket(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    ::shutdown(lf_fd(socket), SHUT_RDWR);
 }
 
 void wakeReceiver(SocketHandle socket) {

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <chrono>
+
 namespace skt::platform {
 namespace {
 
@@ -143,6 +145,59 @@ int receiveSome(SocketHandle socket, char* buffer, int size) {
 bool sendAll(SocketHandle socket, std::string_view bytes) {
     const int n = ::send(lf_raw(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
     return n != SOCKET_ERROR && static_cast<std::size_t>(n) == bytes.size();
+}
+
+bool sendAllWithin(SocketHandle socket, std::string_view bytes, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    // Winsock has no per-call non-blocking send: the socket is switched for
+    // the call and back (the link's sockets are blocking otherwise).
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(lf_raw(socket), FIONBIO, &nonBlocking) != 0) return false;
+    bool done = true;
+    int error = 0;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const int n = ::send(lf_raw(socket), bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (n != SOCKET_ERROR) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            done = false;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            error = WSAETIMEDOUT;
+            done = false;
+            break;
+        }
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(lf_raw(socket), &writable);
+        fd_set failed;
+        FD_ZERO(&failed);
+        FD_SET(lf_raw(socket), &failed);
+        timeval limit{};
+        limit.tv_sec = static_cast<long>(left / 1000);
+        limit.tv_usec = static_cast<long>((left % 1000) * 1000);
+        if (::select(0, nullptr, &writable, &failed, &limit) == SOCKET_ERROR) {
+            error = ::WSAGetLastError();
+            done = false;
+            break;
+        }
+    }
+    u_long blocking = 0;
+    ::ioctlsocket(lf_raw(socket), FIONBIO, &blocking);
+    if (!done) ::WSASetLastError(error);
+    return done;
+}
+
+void shutdownSocket(SocketHandle socket) {
+    if (socket == kNoSocket) return;
+    ::shutdown(lf_raw(socket), SD_BOTH);
 }
 
 void wakeReceiver(SocketHandle socket) {

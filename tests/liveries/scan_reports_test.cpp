@@ -9,6 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace skt::test {
 namespace {
 
@@ -142,6 +149,35 @@ TEST_F(ScanReportsTest, ReportThatCannotBeWrittenIsMarked) {
     EXPECT_THAT(logWith("could not write"),
                 ElementsAre("===> could not write " + gf_pathToUtf8(g_invalidCfgFilesPath) + ", 1 line not reported"));
 }
+
+#ifndef _WIN32
+// A kill while a report is written: the child process that writes it is
+// ended by the system in the middle of the write (a file size limit, whose
+// signal kills it), and the report on the disk is the previous one whole,
+// never a part of the new one.
+TEST_F(ScanReportsTest, KillDuringTheWriteLeavesThePreviousReportWhole) {
+    fs::create_directories(g_reportErrorsFolder);
+    writeBytes(g_fixesPath, "old\r\n");
+    std::vector<std::string> lines(20000, std::string(60, 'f'));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64 * 1024;  // far less than the 1.2 MB report
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);  // an ignored signal would only fail the write
+        lf_writeLinesToFile(lines, g_fixesPath);
+        _exit(0);  // not reached: the limit's signal ends the write
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not killed";
+    EXPECT_EQ(readBytes(g_fixesPath), "old\r\n");
+    // A write that ends normally replaces it whole.
+    ASSERT_TRUE(lf_writeLinesToFile({"new", "text\nwith a line end"}, g_fixesPath));
+    EXPECT_EQ(readBytes(g_fixesPath), "new\r\ntext\r\nwith a line end\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace skt::test

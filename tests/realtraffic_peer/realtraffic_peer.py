@@ -15,7 +15,10 @@ then checks every message it receives ("Qs121=" position, "Qs123=" time,
 With --split the reply comes in two sends; with --drop-after and --reconnect
 it closes the link after that many positions and connects again, and the
 server must then go on without asking the version again. --expect names
-messages that must have come before "exit".
+messages that must have come before "exit". With --stop-reading it reads
+nothing after the hand-shake (its receive buffer made as small as the system
+allows), as a RealTraffic that hangs, and ends with status 0 when the server
+has dropped the link within --stuck-seconds (its close is read after them).
 
 Written from the message descriptions alone, not from the program's code.
 """
@@ -231,6 +234,18 @@ def connect(args):
     deadline = time.monotonic() + args.connect_timeout
     while True:
         try:
+            if getattr(args, "stop_reading", False):
+                # The buffer is set before the connection so that the window
+                # offered to the server is small from the start.
+                link = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                link.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+                link.settimeout(5)
+                try:
+                    link.connect((args.host, args.tcp_port))
+                except OSError:
+                    link.close()
+                    raise
+                return link
             return socket.create_connection((args.host, args.tcp_port), timeout=5)
         except OSError:
             if time.monotonic() > deadline:
@@ -263,6 +278,28 @@ def finish(counts, seen, args):
     return 0
 
 
+def wait_for_drop(link, args):
+    """Reads nothing for the stuck time, then tells whether the server has
+    dropped the link meanwhile (its close or reset waits behind the unread
+    data)."""
+    print("realtraffic_peer: hand-shake done, reading nothing from now on", flush=True)
+    time.sleep(args.stuck_seconds)
+    # The server's close comes after what it had sent: read it all.
+    link.settimeout(5)
+    try:
+        while True:
+            data = link.recv(65536)
+            if not data:
+                print("realtraffic_peer: the server dropped the stuck link", flush=True)
+                return 0
+    except (ConnectionResetError, BrokenPipeError):
+        print("realtraffic_peer: the server reset the stuck link", flush=True)
+        return 0
+    except socket.timeout:
+        print("realtraffic_peer: the server kept the stuck link", flush=True)
+        return 1
+
+
 def run_tcp(args):
     counts = {"Qs121": 0, "Qs123": 0}
     seen = set()
@@ -292,6 +329,8 @@ def run_tcp(args):
                     send_reply(link, args)
                     handshake_done = True
                     first_on_link = False
+                    if args.stop_reading:
+                        return wait_for_drop(link, args)
                     continue
                 if message == "Qs999=version":
                     print("realtraffic_peer: version asked again after a re-connection", flush=True)
@@ -359,6 +398,10 @@ def main(argv=None):
     t.add_argument("--reconnect", action="store_true", help="connect again after the drop (no new hand-shake)")
     t.add_argument("--away", type=float, default=1.0, help="seconds between the drop and the re-connection")
     t.add_argument("--expect", action="append", default=[], help="a message that must come before exit")
+    t.add_argument("--stop-reading", action="store_true",
+                   help="read nothing after the hand-shake (a hung RealTraffic), tiny receive buffer")
+    t.add_argument("--stuck-seconds", type=float, default=20,
+                   help="with --stop-reading: how long nothing is read; the server must drop the link meanwhile")
     t.add_argument("--verbose", action="store_true")
     args = p.parse_args(argv)
     if args.command == "udp":

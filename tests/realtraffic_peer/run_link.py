@@ -5,7 +5,9 @@ Starts test_traffic (optionally under an emulator such as wine) with only the
 peer link test, waits for the port its server listens on, and runs the
 stand-in as RealTraffic's client there: the version reply in two pieces, a
 drop after four positions and a re-connection, and the edge-case messages
-checked on the way. Both must end with status 0.
+checked on the way. Then once more with a stand-in that reads nothing after
+the hand-shake: the server must drop that link. Both sides of both runs must
+end with status 0.
 
 usage: run_link.py [--emulator PROGRAM] TEST_PROGRAM
 """
@@ -27,13 +29,11 @@ EXPECTED = [
 ]
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--emulator", default="")
-    p.add_argument("program")
-    args = p.parse_args()
-    command = ([args.emulator] if args.emulator else []) + [args.program, "--gtest_filter=PeerLinkTest.*"]
-    env = dict(os.environ, SKT_PEER_LINK="1")
+def run(args, test_name, switch, peer_args):
+    """One filtered run of the test program beside the stand-in; 0 when both ended well."""
+    command = ([args.emulator] if args.emulator else []) + [args.program, "--gtest_filter=PeerLinkTest." + test_name]
+    env = dict(os.environ)
+    env[switch] = "1"
     child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
     port = None
     output = []
@@ -50,16 +50,27 @@ def main():
     rest = []
     reader = threading.Thread(target=lambda: rest.extend(child.stdout))
     reader.start()
-    peer_args = ["tcp", "--tcp-port", str(port), "--split", "--drop-after", "4", "--reconnect", "--away", "1",
-                 "--connect-timeout", "60", "--idle-timeout", "60"]
-    for message in EXPECTED:
-        peer_args += ["--expect", message]
-    peer_status = realtraffic_peer.main(peer_args)
+    peer_status = realtraffic_peer.main(["tcp", "--tcp-port", str(port)] + peer_args)
     status = child.wait(timeout=180)
     reader.join()
     sys.stdout.write("".join(output + rest))
-    print("run_link: peer %d, test program %d" % (peer_status, status))
+    print("run_link: %s: peer %d, test program %d" % (test_name, peer_status, status))
     return 1 if peer_status or status else 0
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--emulator", default="")
+    p.add_argument("program")
+    args = p.parse_args()
+    peer_args = ["--split", "--drop-after", "4", "--reconnect", "--away", "1",
+                 "--connect-timeout", "60", "--idle-timeout", "60"]
+    for message in EXPECTED:
+        peer_args += ["--expect", message]
+    first = run(args, "StandInChecksTheMessagesAndComesBackAfterADrop", "SKT_PEER_LINK", peer_args)
+    stuck = run(args, "StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender", "SKT_PEER_STUCK",
+                ["--stop-reading", "--stuck-seconds", "20", "--connect-timeout", "60"])
+    return 1 if first or stuck else 0
 
 
 if __name__ == "__main__":

@@ -1,16 +1,18 @@
 // Run by tests/realtraffic_peer/run_link.py, whose RealTraffic stand-in
 // connects to the port printed here, answers the hand-shake in two pieces,
-// checks every message, drops the link once and comes back; skipped in a
-// plain run.
+// checks every message, drops the link once and comes back; and, in a second
+// run, answers the hand-shake and then reads nothing. Skipped in a plain run.
 #include "common/display.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
 #include "common/time.h"
+#include "support/realtraffic_client.h"
 #include "traffic/realtraffic_link.h"
 #include "traffic_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,53 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     EXPECT_EQ(losses, 1);
     for (int i = 0; i < 3; ++i) gf_sendUserPosition();
     gf_closeRealTrafficServer();
+
+    gf_setRealTrafficLossHandler({});
+    g_rtOnThisPc = false;
+    g_useRtTime = false;
+    g_rtLinkUp = false;
+    gf_resetWindowLines();
+    std::lock_guard lock(g_userDataMutex);
+    g_userPosition = {};
+}
+
+// A RealTraffic that hangs after the hand-shake: the position sends (the
+// tick's once a second, here in a tight loop) fill its buffer, and then each
+// returns within the send limit, the link counts as lost once, and the close
+// ends at once. The stand-in checks that the server dropped the link.
+TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender) {
+    if (std::getenv("SKT_PEER_STUCK") == nullptr) GTEST_SKIP() << "run by tests/realtraffic_peer/run_link.py";
+    g_rtOnThisPc = true;
+    g_userClosed = false;
+    g_stopRequested = false;
+    g_exitReason = 0;
+    int losses = 0;
+    gf_setRealTrafficLossHandler([&losses] { ++losses; });
+
+    platform::socketsStartup();
+    gf_openRealTrafficServer(std::to_string(test::freeTcpPort()));
+    std::printf("RT_PORT %u\n", static_cast<unsigned>(gf_realTrafficServerPort()));
+    std::fflush(stdout);
+    gf_connectRealTraffic();
+    ASSERT_TRUE(g_rtLinkUp);
+
+    lf_setUser(-0.0523, 100.0);
+    milliseconds longest{0};
+    const auto start = std::chrono::steady_clock::now();
+    while (g_rtLinkUp && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const auto before = std::chrono::steady_clock::now();
+        gf_sendUserPosition();
+        longest = std::max(longest, std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - before));
+    }
+    EXPECT_FALSE(g_rtLinkUp) << "the stand-in's buffer never filled";
+    EXPECT_EQ(losses, 1);
+    EXPECT_LT(longest, milliseconds(2000));
+    const auto closing = std::chrono::steady_clock::now();
+    gf_closeRealTrafficServer();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, milliseconds(2000));
+    std::printf("RT_LOST after %lld ms, longest send %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(closing - start).count()),
+                static_cast<long long>(longest.count()));
 
     gf_setRealTrafficLossHandler({});
     g_rtOnThisPc = false;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -58,6 +59,7 @@ protected:
         platform::socketsCleanup();
         gf_setRealTrafficLossHandler({});
         gf_setRealTrafficReplyLimit(milliseconds(5000));
+        gf_setRealTrafficSendLimit(milliseconds(300));
         g_rtOnThisPc = false;
         g_rtLinkUp = false;
         g_useRtTime = false;
@@ -259,6 +261,89 @@ TEST_F(RealTrafficLinkTest, LostLinkIsNoticedAndRealTrafficComesBackWithoutHands
     gf_sendUserPosition();
     EXPECT_EQ(back.readMessage().rfind("Qs121=", 0), 0u);  // no version request
     EXPECT_EQ(losses, 1);
+}
+
+// A RealTraffic that stays connected but stops reading: once the socket's
+// buffer is full the position sends find no room. On another thread, as the
+// traffic tick makes them, they go on at the 1 s pace compressed into a tight
+// loop; each returns within the send limit, and the full buffer counts as a
+// lost link, handled once.
+class StuckPeerTest : public RealTrafficLinkTest {
+protected:
+    // Sends positions until the link is down; the longest call is kept.
+    std::future<milliseconds> sendUntilLost() {
+        return std::async(std::launch::async, [this] {
+            milliseconds longest{0};
+            for (int i = 0; i < 5'000'000 && g_rtLinkUp; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                gf_sendUserPosition();
+                const auto took = std::chrono::steady_clock::now() - start;
+                longest = std::max(longest, std::chrono::duration_cast<milliseconds>(took));
+                lastCall = std::chrono::steady_clock::now().time_since_epoch().count();
+            }
+            return longest;
+        });
+    }
+    // Without the mend the sender stays blocked in its send: closing the
+    // client's end (which then resets the link) lets it go before the test ends.
+    void releaseStuckSender(Client& client, std::future<milliseconds>& sender) {
+        if (sender.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "a send to a peer that does not read has not returned";
+            client.close();
+        }
+    }
+    std::atomic<std::int64_t> lastCall{0};
+};
+
+TEST_F(StuckPeerTest, SendToAPeerThatStopsReadingLosesTheLinkWithinTheLimit) {
+    Client client;
+    handshake(client, {R"({"version":"10.0.216","level":2})"});
+    auto sender = sendUntilLost();  // the client reads nothing from here on
+    releaseStuckSender(client, sender);
+    const milliseconds longest = sender.get();
+    EXPECT_FALSE(g_rtLinkUp);
+    EXPECT_FALSE(g_rtClientConnected);
+    EXPECT_EQ(losses, 1);
+    EXPECT_LT(longest, milliseconds(2000));  // the 300 ms limit and a loaded machine's slack
+    EXPECT_NE(logText().find("sendDataPacket to RealTraffic failed: "), std::string::npos);
+    EXPECT_NE(logText().find("RealTraffic gone? Wait for RealTraffic to re-connect ..."), std::string::npos);
+    // The close that follows does not wait for the peer either.
+    const auto start = std::chrono::steady_clock::now();
+    gf_closeRealTrafficServer();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+}
+
+// The exit thread's close while the tick's send waits for room: the close
+// shuts the socket down before it takes the link's lock, so it ends at once
+// and the send with it, long before the send's own limit.
+TEST_F(StuckPeerTest, CloseEndsASendThatWaitsForRoom) {
+    gf_setRealTrafficSendLimit(milliseconds(20000));
+    Client client;
+    handshake(client, {R"({"version":"10.0.216","level":2})"});
+    auto sender = sendUntilLost();
+    // Stuck: no call has come back for half a second.
+    for (int i = 0; i < 3000; ++i) {
+        const auto last = lastCall.load();
+        if (last != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - last >
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(milliseconds(500))
+                                         .count()) {
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_TRUE(g_rtLinkUp) << "the buffer never filled";
+    g_exitReason = static_cast<int>(ExitReason::USER_CLOSED_SIM);
+    const auto start = std::chrono::steady_clock::now();
+    auto closer = std::async(std::launch::async, [] { gf_closeRealTrafficServer(); });
+    const bool closed = closer.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    EXPECT_TRUE(closed) << "the close waited for the send";
+    EXPECT_EQ(sender.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(6000));
+    if (!closed) client.close();
+    closer.get();
+    sender.get();
+    EXPECT_FALSE(g_rtClientConnected);
+    EXPECT_EQ(gf_realTrafficServerPort(), 0);
 }
 
 // While a stop is under way a lost link is not taken back.

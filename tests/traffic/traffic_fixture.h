@@ -79,6 +79,12 @@ inline void resetTrafficState() {
     g_qnhReader.resetSender = false;
     g_qnh = 1013;
     g_qnhReader.lastQnh = 1013;
+    // Each test counts its own limited lines.
+    for (LimitedLogLine* line : {&g_trafficReader.overrunLine, &g_trafficReader.invalidLine, &g_qnhReader.overrunLine,
+                                 &g_qnhReader.invalidLine, &g_qnhReader.noQnhLine, &g_qnhReader.qnhTextLine,
+                                 &g_qnhReader.strangeQnhLine}) {
+        line->reset();
+    }
 }
 
 // One traffic line: the 29 fields of a valid airborne ADS-B line near the

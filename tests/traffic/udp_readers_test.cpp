@@ -4,10 +4,12 @@
 #include "support/latch.h"
 #include "traffic_fixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -100,6 +102,45 @@ TEST_F(WeatherTest, DatagramTextInLogLinesIsMadeSafe) {
     EXPECT_EQ(log.find(std::string(250, 'x')), std::string::npos);
 }
 
+std::size_t lf_countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A flood of bad weather messages, from any host before RealTraffic's
+// address is known: each kind of line is logged for the first ten, then once
+// a thousand with the count, never once a datagram.
+struct FloodCase {
+    const char* name;
+    const char* message;  // {} takes a running number, so that no two are alike
+    const char* logLine;
+};
+
+class WeatherFloodTest : public WeatherTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(WeatherFloodTest, ABadMessageFloodAddsAFewLines) {
+    const auto& c = GetParam();
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string message = fmt::format(fmt::runtime(c.message), i);
+        std::memcpy(g_qnhReader.buffer.data(), message.data(), message.size());
+        g_qnhReader.takeDatagram(static_cast<int>(message.size()), 0xC0A80009, false);
+    }
+    const auto log = logText();
+    EXPECT_EQ(lf_countOf(log, c.logLine), 13u) << log.substr(0, 2000);
+    EXPECT_NE(log.find("(3000 so far)"), std::string::npos);
+    EXPECT_LT(log.size(), 8000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WeatherFloodTest,
+    ::testing::Values(FloodCase{"NoJson", "garbage {}", "Exception [json.exception.parse_error"},
+                      FloodCase{"NoQnh", R"({{"wind":{}}})", "no QNH"},
+                      FloodCase{"QnhOfOtherType", R"({{"QNH":[{}]}})", "no QNH"},
+                      FloodCase{"StrangeQnh", R"({{"QNH":-{}}})", "? Strange QNH"},
+                      FloodCase{"QnhTextNoNumber", R"({{"QNH":"x{}"}})", "QNH string invalid arg"}),
+    test::caseName<FloodCase>);
+
 // ---- The receive loop's rules, fed without a socket -----------------------------------
 
 class ReaderRulesTest : public test::TrafficTest {
@@ -175,6 +216,24 @@ TEST_F(ReaderRulesTest, LightsTurnYellowWithoutDataAndLimeAgain) {
     g_rtLinkUp = false;
     gf_updateReaderLights();
     EXPECT_EQ(g_trafficReaderState.load(), kReaderReceiving);
+}
+
+// Too long for the buffer: once RealTraffic's address is known, another
+// host's oversized datagrams are dropped by the sender test unlogged;
+// RealTraffic's own are logged, the first ten and then once a thousand.
+TEST_F(ReaderRulesTest, OversizedDatagramsAreTestedForTheirSenderFirstAndLoggedLimited) {
+    constexpr std::uint32_t rt = 0xC0A80002;     // 192.168.0.2
+    constexpr std::uint32_t other = 0xC0A80009;  // 192.168.0.9
+    receive(Line{}.text(), rt);
+    const std::string oversized(kDatagramBufferSize, 'x');
+    for (int i = 0; i < 500; ++i) receive(oversized, other);
+    EXPECT_EQ(logText().find("buffer overrun"), std::string::npos);
+    for (int i = 0; i < 1000; ++i) receive(oversized, rt);
+    const auto log = logText();
+    EXPECT_EQ(lf_countOf(log, "buffer overrun: 16384 bytes"), 11u);
+    EXPECT_NE(log.find("buffer overrun: 16384 bytes (1000 so far)"), std::string::npos);
+    EXPECT_EQ(g_trafficReader.datagramCount.load(), 1);  // an oversized one is not counted
+    EXPECT_EQ(queuedRecords().size(), 1u);
 }
 
 // ---- A running reader on a loopback socket -----------------------------------------------
