@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace skt {
 
@@ -40,7 +41,10 @@ bool lf_textureFolderExists(const std::string& folder, const std::string& name) 
     } catch (const win32::Utf8ConversionException&) {
         return false;
     }
-    return fs::is_directory(path);
+    // A name the system cannot even ask about (too long, say) names no folder
+    // either: one hostile section must not end the whole file's task.
+    std::error_code error;
+    return fs::is_directory(path, error);
 }
 
 }  // namespace

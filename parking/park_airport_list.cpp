@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace skt {
@@ -100,6 +101,18 @@ std::string lf_listLine(const MyParkAirport& entry) {
     return entry.stand.empty() ? entry.icao : entry.icao + "," + entry.stand;
 }
 
+// The lines of a code that an earlier line already has: the reading skips
+// them ("double"), but sorted before that line one would become the entry
+// and change the user's stand there.
+void lf_dropRepeatedCodes(std::vector<std::string>& lines) {
+    std::set<std::string> codes;
+    std::erase_if(lines, [&codes](const std::string& line) {
+        const auto pieces = gf_splitByComma(line);
+        // As the reading counts lines: a line of three pieces is skipped before its code counts.
+        return !pieces.empty() && pieces.size() <= 2 && !codes.insert(pieces[0]).second;
+    });
+}
+
 // gf_saveMyParkAirport with the lock held.
 bool lf_saveFirstEntryLocked() {
     if (g_myParkAirports.empty()) return false;
@@ -132,6 +145,7 @@ bool lf_saveFirstEntryLocked() {
             break;
         }
     }
+    lf_dropRepeatedCodes(lines);
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     std::string bytes;
@@ -258,7 +272,8 @@ bool gf_saveMyParkAirport() {
 
 bool lf_updateMyParkAirportStand(std::string& line, std::string_view code, std::string_view stand) {
     const auto pieces = gf_splitByComma(line);
-    if (pieces.empty() || pieces[0] != code) return false;
+    // A line of three pieces is skipped by the reading: the entry is another line.
+    if (pieces.empty() || pieces.size() > 2 || pieces[0] != code) return false;
     line = fmt::format("{},{}", code, stand);
     gf_log("{}:{},{} updated stand", kMyParkAirportsName, pieces[0], stand);
     return true;
