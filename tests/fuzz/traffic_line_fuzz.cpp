@@ -8,6 +8,7 @@
 #include "traffic/udp_readers.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -20,7 +21,8 @@ void lf_checkRecord(const skt::TrafficRecord& record) {
     const auto in = [](double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; };
     SKT_FUZZ_CHECK(in(s.latitude, -90.0, 90.0));
     SKT_FUZZ_CHECK(in(s.longitude, -180.0, 180.0));
-    SKT_FUZZ_CHECK(in(s.altitude, 0.0, 1e7));
+    // The altitude has no upper bound in the line's rules: only finite and not below ground.
+    SKT_FUZZ_CHECK(in(s.altitude, 0.0, std::numeric_limits<double>::max()));
     SKT_FUZZ_CHECK(s.airborne == (s.altitude != 0.0));
     SKT_FUZZ_CHECK(in(s.groundSpeed, 0.0, 1500.0));
     SKT_FUZZ_CHECK(in(s.trueAirspeed, 0.0, 1500.0));
