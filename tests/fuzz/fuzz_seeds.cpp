@@ -1,5 +1,6 @@
-// Writes the fuzz seeds that are made rather than checked in (binary files
-// of the project's own writers) into <corpus folder>/<target>/.
+// Writes the fuzz seeds that are made rather than checked in (files of the
+// project's own writers) into <corpus folder>/<target>/, and empties the
+// scratch folders the bounded runs of the tests write into.
 #include "support/bgl_samples.h"
 #include "support/data_files.h"
 #include "support/livery_files.h"
@@ -31,11 +32,16 @@ void lf_writeSeeds(const std::string& target, const std::vector<std::string>& se
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: fuzz_seeds <corpus folder>\n";
+    if (argc < 2) {
+        std::cerr << "usage: fuzz_seeds <corpus folder> [<scratch folder> <target>...]\n";
         return 2;
     }
     g_corpus = argv[1];
+    if (argc > 2) {
+        // An empty folder per target for the inputs a bounded run finds.
+        std::filesystem::remove_all(argv[2]);
+        for (int i = 3; i < argc; ++i) std::filesystem::create_directories(std::filesystem::path(argv[2]) / argv[i]);
+    }
     using namespace skt::test;
     lf_writeSeeds("bgl", bglSampleFiles());
     lf_writeSeeds("aircraft_database", {sectionsXml(standardDbase())});
