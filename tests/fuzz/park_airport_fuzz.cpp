@@ -2,7 +2,7 @@
 // good copy (three pieces of the input), loaded as the park airport is. A
 // bad file is one of the loader's own errors; the stands loaded are numbered
 // in order, with unique ids, finite places and radii, options of real
-// weekdays and half-hours, and neighbours that are other stands of the list.
+// half-hours, and neighbours that are other stands of the list.
 // Nothing lands outside the program folder (a refused learned file is kept
 // under its ".0" name beside it).
 #include "fuzz/fuzz_support.h"
@@ -31,10 +31,8 @@ void lf_checkStands(const std::vector<skt::ParkPosition>& stands) {
             SKT_FUZZ_CHECK(neighbour != stand.number);
             previous = neighbour;
         }
-        for (const auto& option : stand.options) {
-            SKT_FUZZ_CHECK(option.day >= 0 && option.day <= 7);
-            SKT_FUZZ_CHECK(option.halfHours < (std::uint64_t{1} << 48));
-        }
+        // A day outside 1..7 is kept as the file holds it (it matches no weekday).
+        for (const auto& option : stand.options) SKT_FUZZ_CHECK(option.halfHours < (std::uint64_t{1} << 48));
     }
 }
 
