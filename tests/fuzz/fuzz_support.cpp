@@ -5,6 +5,10 @@
 #include "liveries/aircraft_database.h"
 #include "support/data_files.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +22,19 @@ namespace {
 
 fs::path g_sandbox;  // holds the program folder and nothing else
 
+// The sandbox of a process that died on a finding stays behind (no exit
+// handler runs): removed by the next target that starts.
+void lf_removeSandboxesOfEndedProcesses() {
+    std::error_code ignored;
+    for (const auto& item : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with("skt-fuzz-")) continue;
+        const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+        if (pid <= 0 || pid > 4194304) continue;  // the largest pid Linux gives
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(item.path(), ignored);
+    }
+}
+
 void lf_removeSandbox() {
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);
@@ -28,7 +45,9 @@ void lf_removeSandbox() {
 
 const fs::path& programFolder() {
     static const fs::path folder = [] {
-        g_sandbox = fs::temp_directory_path() / ("skt-fuzz-" + std::to_string(std::random_device{}()));
+        lf_removeSandboxesOfEndedProcesses();
+        g_sandbox = fs::temp_directory_path() /
+                    ("skt-fuzz-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::path program = g_sandbox / "program";
         fs::create_directories(program);
         fs::current_path(program);
