@@ -18,8 +18,10 @@ namespace {
 // lock is the one lock taken inside it. The band is invalidated after the
 // lock is released, so the headless window's recorder is never nested in it.
 std::mutex g_windowLinesMutex;
-constinit std::string g_messageLine;
-constinit std::string g_errorLine;
+// Not constinit: std::string's constructor is constant for g++ only (clang
+// with the same library initializes it at start-up, before any window exists).
+std::string g_messageLine;
+std::string g_errorLine;
 constinit int g_messageShownAt = 0;
 constinit std::atomic<int> g_windowSeconds{0};
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -133,6 +134,13 @@ void lf_readWingspans(const pugi::xml_document& document, const std::filesystem:
                 continue;
             }
             const double halfSpan = gf_attributeAsDouble(item, "meters") * 0.5 * kMetresToNm;
+            // "nan", "inf" or a negative span would spoil every fit and the
+            // largest span the stand checks search with (0 stands for none given).
+            if (!(halfSpan >= 0.0 && std::isfinite(halfSpan))) {
+                gf_logMarkedF("wingspan of model {} is no length (\"{}\"), skipped", model,
+                              gf_attributeAsString(item, "meters"));
+                continue;
+            }
             g_wingspans.emplace(model, halfSpan);
             g_maxHalfSpan = std::max(g_maxHalfSpan, halfSpan);
         }

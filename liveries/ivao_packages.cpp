@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace skt {
 

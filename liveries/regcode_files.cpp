@@ -131,7 +131,8 @@ void lf_parseRegcodeLine(const RegcodeLineContext& context, std::string_view lin
         if (!fields[0].empty()) context.definitions.push_back({fields[0], {}, false});
         return;
     }
-    if (fields.size() != 2 && fields.size() != 3) {
+    // ";CODE" names no livery: a definition needs its title.
+    if ((fields.size() != 2 && fields.size() != 3) || fields[0].empty()) {
         gf_logMarkedF("{}: wrong format \"{}\"", file, line);
         context.ok = false;
         return;

@@ -273,7 +273,8 @@ bool gf_saveMyParkAirport() {
 
 bool lf_updateMyParkAirportStand(std::string& line, std::string_view code, std::string_view stand) {
     const auto pieces = gf_splitByComma(line);
-    if (pieces.empty() || pieces[0] != code) return false;
+    // A line of three pieces is skipped by the reading: the entry is another line.
+    if (pieces.empty() || pieces.size() > 2 || pieces[0] != code) return false;
     line = fmt::format("{},{}", code, stand);
     gf_log("{}:{},{} updated stand", kMyParkAirportsName, pieces[0], stand);
     return true;

@@ -336,7 +336,12 @@ void lf_loadParameters(const LoadLists& lists) {
         for (auto* p : lists.texts) {
             if (lf_isLiveryFolderKey(p->name)) {
                 p->readLiveryFolder(document);
-                if (p->current.empty()) p->removeFromFile(document);
+                // Every element of the key: a later one of a repeated key would
+                // otherwise be the folder of the next start.
+                if (p->current.empty()) {
+                    while (p->removeFromFile(document)) {
+                    }
+                }
             } else if (!p->read(document)) {
                 lf_appendUnderRoot(root, p->name, p->value());
             }

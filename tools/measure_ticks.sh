@@ -70,10 +70,8 @@ if [[ ${1:-} == scenario ]]; then
   exit 0
 fi
 run="$work/program"
-mkdir -p "$run/docs" "$run/input" "$run/output"
+mkdir -p "$run/output"
 cp "$build/skytender.exe" "$build/SimConnect.dll" "$run/"
-printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
-  > "$run/input/airports_msfs.xml"
 # The cache of an earlier scan: a livery for every airline and model of the stream.
 python3 - "$run/output/LiveriesScanned.xml" <<'PY'
 import sys
@@ -99,10 +97,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-appdata=$(skt_wine_appdata)
-mkdir -p "$appdata/InsideSystems" "$appdata/Skytender"
-printf 'jar' > "$appdata/InsideSystems/RealTraffic.jar"
-mkdir -p "$WINEPREFIX/drive_c/msfs/Community" "$WINEPREFIX/drive_c/msfs/Official2024"
 free_port() { # tcp|udp
   python3 -c 'import socket, sys; s = socket.socket(type=socket.SOCK_STREAM if sys.argv[1] == "tcp" else socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' "$1"
 }
@@ -110,20 +104,8 @@ port=$(free_port tcp)
 weather_port=$(free_port udp)
 traffic_port=$(free_port udp)
 export SKT_READER_PORTS="$weather_port,$traffic_port"
-cat > "$appdata/Skytender/parameters.xml" <<XML
-<?xml version="1.0"?>
-<parameters>
-	<parameter name="PROGRAM_VERSION" value="10.9.3" />
-	<parameter name="PORT_NUMBER" value="$port" />
-	<parameter name="MSFS_2020" value="false" />
-	<parameter name="MSFS_2024_INSTALL_PATH" value="C:\\msfs" />
-	<parameter name="SCAN_LIVERIES" value="false" />
-	<parameter name="SCAN_AIRPORTS" value="false" />
-	<parameter name="AUTO_RANGE" value="false" />
-	<parameter name="LATERAL_RANGE" value="60" />
-</parameters>
-XML
-skt_point_at_update_server "$appdata/Skytender/parameters.xml"
+skt_wine_first_start "$run" "$port" $'\t<parameter name="AUTO_RANGE" value="false" />\n\t<parameter name="LATERAL_RANGE" value="60" />\n' \
+  || { echo "measure: no roaming application data folder in the prefix"; exit 1; }
 # The simulator: the user flying level over Zurich, seconds from the clock;
 # the calls leave no trace lines, whose file writes the stand-in would
 # otherwise make under the program's SimConnect lock on every frame.

@@ -11,11 +11,14 @@
 #include "liveries/regcode_titles.h"
 #include "liveries/scan_driver.h"
 #include "liveries/similar_models.h"
+#include "settings/settings.h"
 #include "traffic/aircraft_objects.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
 
 namespace skt::bench {
 namespace {
@@ -96,7 +99,23 @@ const std::vector<std::string>& heavyModels() {
 }
 
 void buildLiveryTables() {
-    static const bool built = (lf_build(), true);
+    // The build saves settings (categories without liveries are switched off)
+    // and writes the regcode reports: into a folder of its own, never into
+    // the folder the benchmark was started in.
+    static const bool built = [] {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::temp_directory_path() / fmt::format("skt-bench-tables-{}", std::random_device{}());
+        fs::create_directories(folder);
+        const fs::path savedFolder = fs::current_path();
+        const fs::path savedAppData = g_appDataFolder;
+        fs::current_path(folder);
+        gf_setAppDataFolder(folder);
+        lf_build();
+        gf_setAppDataFolder(savedAppData);
+        fs::current_path(savedFolder);
+        fs::remove_all(folder);
+        return true;
+    }();
     (void)built;
 }
 

@@ -16,3 +16,34 @@ skt_start_xvfb() {
   # The first start of a new prefix takes a while; do it once, up front.
   [[ -f "$WINEPREFIX/system.reg" ]] || wineboot -i >/dev/null 2>&1 || true
 }
+
+# skt_wine_first_start RUN PORT [PARAMETER_LINES]: what a service run of the
+# Windows program needs in RUN and in the prefix: the program's folders with
+# the airports database (LSZH), RealTraffic's marker in the roaming
+# application data, the simulator's packages folder C:\msfs (MSFS 2024), and
+# parameters.xml with RealTraffic's TCP port, no scans, the extra lines and
+# UPDATE_SERVER (scripts/lib/update-server.sh, sourced and started first).
+# Sets SKT_APPDATA; false when the prefix has no roaming folder.
+skt_wine_first_start() {
+  local run=$1 port=$2 extra=${3:-}
+  mkdir -p "$run/docs" "$run/input" "$run/output"
+  printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
+    > "$run/input/airports_msfs.xml"
+  SKT_APPDATA=$(skt_wine_appdata)
+  [[ -n "$SKT_APPDATA" ]] || return 1
+  mkdir -p "$SKT_APPDATA/InsideSystems" "$SKT_APPDATA/Skytender" \
+    "$WINEPREFIX/drive_c/msfs/Community" "$WINEPREFIX/drive_c/msfs/Official2024"
+  printf 'jar' > "$SKT_APPDATA/InsideSystems/RealTraffic.jar"
+  cat > "$SKT_APPDATA/Skytender/parameters.xml" <<XML
+<?xml version="1.0"?>
+<parameters>
+	<parameter name="PROGRAM_VERSION" value="10.9.3" />
+	<parameter name="PORT_NUMBER" value="$port" />
+	<parameter name="MSFS_2020" value="false" />
+	<parameter name="MSFS_2024_INSTALL_PATH" value="C:\\msfs" />
+	<parameter name="SCAN_LIVERIES" value="false" />
+	<parameter name="SCAN_AIRPORTS" value="false" />
+${extra}</parameters>
+XML
+  skt_point_at_update_server "$SKT_APPDATA/Skytender/parameters.xml"
+}

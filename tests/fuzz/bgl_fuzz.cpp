@@ -1,4 +1,4 @@
-// libFuzzer entry of the BGL airport reader.
+// The BGL airport reader: see support/bgl_fuzz_harness.h.
 #include "support/bgl_fuzz_harness.h"
 
 #include <cstddef>

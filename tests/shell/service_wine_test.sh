@@ -16,10 +16,7 @@ peer_script=$(realpath "$4")
 export WINEPREFIX="$work/wine-prefix-service"
 run="$work/service-run"
 rm -rf "$run"
-mkdir -p "$run/docs" "$run/input" "$run/output"
-# The airports database comes with the program.
-printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
-  > "$run/input/airports_msfs.xml"
+mkdir -p "$run/output"
 # The cache of an earlier scan, with one livery: a cache without any is refused.
 printf '<liveries>\n\t<liv airl="KLM" type="B738" title="Stand-in B738 KLM" />\n</liveries>\n' \
   > "$run/output/LiveriesScanned.xml"
@@ -42,25 +39,8 @@ fail() {
   exit 1
 }
 
-appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
-[[ -n "$appdata" ]] || fail "no roaming application data folder in the prefix"
-mkdir -p "$appdata/InsideSystems" "$appdata/Skytender"
-printf 'jar' > "$appdata/InsideSystems/RealTraffic.jar"
-# The simulator's packages folder (MSFS 2024, the stand-in's default name).
-mkdir -p "$WINEPREFIX/drive_c/msfs/Community" "$WINEPREFIX/drive_c/msfs/Official2024"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$appdata/Skytender/parameters.xml" <<XML
-<?xml version="1.0"?>
-<parameters>
-	<parameter name="PROGRAM_VERSION" value="10.9.3" />
-	<parameter name="PORT_NUMBER" value="$port" />
-	<parameter name="MSFS_2020" value="false" />
-	<parameter name="MSFS_2024_INSTALL_PATH" value="C:\\msfs" />
-	<parameter name="SCAN_LIVERIES" value="false" />
-	<parameter name="SCAN_AIRPORTS" value="false" />
-</parameters>
-XML
-skt_point_at_update_server "$appdata/Skytender/parameters.xml"
+skt_wine_first_start "$run" "$port" || fail "no roaming application data folder in the prefix"
 # The simulator: a flight at a known position, seconds from the clock.
 printf 'clock real\nsim 1\nuser position 47.45 8.56\nuser onground 1\nuser zulu 43200 100 2026\n' \
   > SimConnect_scenario.txt
