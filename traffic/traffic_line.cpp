@@ -93,6 +93,11 @@ void lf_requireRange(double value, double low, double high, int code, const char
     if (!(value >= low && value <= high)) lf_invalid(code, fmt::format("{}:{}", name, value));
 }
 
+// RealTraffic sends "null" in the true airspeed, the roll and the true heading
+// when its source did not report them (multilateration and others): such a
+// field is read as that field's own not-reported number, not as a broken line.
+bool lf_isNotReported(std::string_view field) { return field == "null"; }
+
 double lf_airspeedByAltitude(double altitude) {
     if (altitude <= 2000.0) return 180.0;
     if (altitude <= 5000.0) return 220.0;
@@ -219,7 +224,7 @@ bool TrafficReader::processLine() {
         if (!lf_isWantedCategory(f, ident)) return false;
 
         // 9.
-        if (f[kMessageType] == "adsb_icao") {
+        if (f[kMessageType] == "adsb_icao" && !lf_isNotReported(f[kTrueHeading])) {
             const double heading = lf_number(f[kTrueHeading], 745, "true heading");
             if (heading > 360.0) lf_invalid(746, fmt::format("true heading:{:.2F}", heading));
             if (heading == 0.0) {
@@ -295,15 +300,15 @@ bool TrafficReader::processLine() {
         lf_assignNullable(ident.destination, f[kDestination]);
 
         // 18. A roll beyond +-90 degrees is no flight attitude.
-        if (sample.airborne) {
+        if (sample.airborne && !lf_isNotReported(f[kRoll])) {
             const double roll = lf_number(f[kRoll], 750, "roll");
             if (roll < -90.0 || roll > 90.0) lf_invalid(750, fmt::format("roll:{}", roll));
             if (roll != -1.0 && roll != 0.0) sample.bank = roll * -kDegToRad;
         }
 
         // 19.
-        double airspeed = 0.0;
-        if (!lf_readNumber(f[kTrueAirspeed], airspeed)) {
+        double airspeed = -1.0;
+        if (!lf_isNotReported(f[kTrueAirspeed]) && !lf_readNumber(f[kTrueAirspeed], airspeed)) {
             lf_invalid(691, fmt::format("TAS incorrect{}", gf_safeText(f[kTrueAirspeed])));
         }
         if (airspeed == -1.0) {
