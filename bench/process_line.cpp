@@ -1,5 +1,13 @@
 // Throughput of the traffic-line parser on the reader thread: one datagram
-// split into fields and turned into a queued record.
+// split into fields and turned into a queued record, beside the bare split
+// and number reading of the same line, which no parser can beat.
+//
+// The queued benchmarks take the records off the queue as the traffic tick
+// does (under the lock, moved out of the front, at most two at a time), so
+// that the queue stays as short as it is in the running program and no pile
+// of records that the tick would have taken long ago is in the figure. The
+// pile benchmark queues N lines before the tick takes them all: its time per
+// line must stay the same as N doubles.
 #include "common/clock.h"
 #include "settings/settings.h"
 #include "traffic/incoming_traffic.h"
@@ -8,8 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,22 +47,120 @@ void lf_clearQueue() {
     g_incomingTraffic.clear();
 }
 
+// The traffic tick's take: under the lock, at most two records, each moved
+// out of the front of the queue.
+std::size_t lf_takeAsTheTick() {
+    std::size_t taken = 0;
+    std::lock_guard lock(g_incomingMutex);
+    for (int i = 0; i < 2 && !g_incomingTraffic.empty(); ++i) {
+        TrafficRecord record = std::move(g_incomingTraffic.front());
+        g_incomingTraffic.pop_front();
+        benchmark::DoNotOptimize(record);
+        ++taken;
+    }
+    return taken;
+}
+
+void lf_addMin(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+// The floor: the same datagram split at its commas into views, as the reader
+// splits it, and every number the parser reads taken by std::from_chars.
+void BM_SplitAndFromChars(benchmark::State& state) {
+    const std::string_view datagram(kAirborneLine);
+    std::vector<std::string_view> fields;
+    fields.reserve(64);
+    static constexpr std::size_t kNumbers[] = {14, 2, 3, 25, 1, 8, 4, 7, 5, 23, 20};
+    for (auto _ : state) {
+        fields.clear();
+        std::size_t start = 0;
+        while (start < datagram.size()) {
+            const auto comma = datagram.find(',', start);
+            if (comma == std::string_view::npos) {
+                fields.push_back(datagram.substr(start));
+                break;
+            }
+            fields.push_back(datagram.substr(start, comma - start));
+            start = comma + 1;
+        }
+        double sum = 0.0;
+        for (const std::size_t i : kNumbers) {
+            double value = 0.0;
+            std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(fields.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SplitAndFromChars)->Apply(lf_addMin);
+
+// One line to a queued record; the tick takes two records every second line.
 void BM_ProcessLineQueued(benchmark::State& state) {
     lf_prepare(kAirborneLine);
+    lf_clearQueue();
     gf_setAcceptTraffic(true);
     std::size_t n = 0;
+    std::size_t taken = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(g_trafficReader.processDatagram());
-        if (++n % 10000 == 0) {
-            state.PauseTiming();
-            lf_clearQueue();
-            state.ResumeTiming();
-        }
+        if (++n % 2 == 0) taken += lf_takeAsTheTick();
+    }
+    taken += lf_takeAsTheTick();
+    if (taken != n) state.SkipWithError("a line was not queued");
+    lf_clearQueue();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ProcessLineQueued)->Apply(lf_addMin);
+
+// The queue alone: one parsed record queued and taken by the tick.
+void BM_QueueAndTakeRecord(benchmark::State& state) {
+    lf_prepare(kAirborneLine);
+    lf_clearQueue();
+    gf_setAcceptTraffic(true);
+    benchmark::DoNotOptimize(g_trafficReader.processDatagram());
+    TrafficRecord record;
+    {
+        std::lock_guard lock(g_incomingMutex);
+        record = g_incomingTraffic.front();
+    }
+    lf_clearQueue();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gf_queueIncomingRecord(record));
+        benchmark::DoNotOptimize(lf_takeAsTheTick());
     }
     lf_clearQueue();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_ProcessLineQueued);
+BENCHMARK(BM_QueueAndTakeRecord)->Apply(lf_addMin);
+
+// N lines queued while the tick takes none, then all taken: the time per
+// line must not grow with N (up to the queue's limit of 20,000).
+void BM_ProcessLinePile(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    lf_prepare(kAirborneLine);
+    lf_clearQueue();
+    gf_setAcceptTraffic(true);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < lines; ++i) benchmark::DoNotOptimize(g_trafficReader.processDatagram());
+        std::size_t taken = 0;
+        while (const std::size_t two = lf_takeAsTheTick()) taken += two;
+        if (taken != lines) state.SkipWithError("a line was not queued");
+    }
+    lf_clearQueue();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProcessLinePile)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
+    ->Apply(lf_addMin);
 
 void BM_ProcessLineOutsideRadius(benchmark::State& state) {
     std::string line = kAirborneLine;
