@@ -479,7 +479,10 @@ TEST_F(TrafficLineTest, FullQueueDropsTheOldestWithALogLine) {
     }
     const auto records = queuedRecords();
     ASSERT_EQ(records.size(), kIncomingTrafficLimit);
-    EXPECT_EQ(records.front().id, 10003u);
+    // The rest in the order they came.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].id, 10003u + i) << i;
+    }
     EXPECT_NE(logText().find("incoming traffic queue full: oldest record dropped (1 so far)"), std::string::npos);
     EXPECT_EQ(logText().find("(2 so far)"), std::string::npos);
 }
