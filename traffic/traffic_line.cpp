@@ -72,7 +72,7 @@ bool lf_readId(std::string_view field, std::uint32_t& id) {
 
 // Copies a field into a record's text: control characters replaced, cut to
 // a bounded length, so the text is safe in the log and in reports.
-void lf_assignText(std::string& out, std::string_view field) { out = gf_safeText(field, kSafeFieldLength); }
+void lf_assignText(std::string& out, std::string_view field) { gf_assignSafeText(out, field, kSafeFieldLength); }
 
 void lf_assignNullable(std::string& out, std::string_view field) {
     if (field == "null") {
@@ -154,7 +154,7 @@ bool lf_isWantedCategory(const std::vector<std::string_view>& f, const FlightIde
         emitter == "C2") {
         return false;
     }
-    const std::string& m = ident.model;
+    const std::string_view m = ident.model;
     if (m.empty() || m.size() > 4) return false;
     return !(m == "GRND" || m == "GLID" || m == "SERV" || m == "BALL" || m == "PARA" || m == "SHIP" ||
              m == "EMER");
@@ -198,8 +198,16 @@ bool TrafficReader::processLine() {
         sample.latitude = latitude;
         sample.longitude = longitude;
 
-        // 5.
-        if (gf_distanceNm(userPosition(), position) > g_injectionRadiusNm.load()) return false;
+        // 5. The user position and the park elevation come from the service
+        // thread: both are read once for the line, under one lock.
+        LatLon user;
+        std::optional<double> parkElevationFt;
+        {
+            std::lock_guard lock(positionMutex_);
+            user = userPositionCopy_;
+            parkElevationFt = parkElevation_;
+        }
+        if (gf_distanceNm(user, position) > g_injectionRadiusNm.load()) return false;
 
         // 6. Inside the radius the callsign is collected, also when a later test drops the line.
         if (collectCallsigns.load()) {
@@ -253,7 +261,6 @@ bool TrafficReader::processLine() {
             lf_invalid(641, fmt::format("altitude {} incorrect, from: {}", gf_safeText(f[kAltitude]),
                                         gf_safeDatagramText(datagram)));
         }
-        const std::optional<double> parkElevationFt = parkElevation();
         if (altitude <= 0.0) {
             altitude = 0.0;
         } else if (altitude < 14000.0) {
