@@ -5,7 +5,7 @@
 namespace skt {
 
 std::mutex g_incomingMutex;
-std::deque<TrafficRecord> g_incomingTraffic;
+RecordRing g_incomingTraffic(kIncomingTrafficLimit);
 bool g_acceptTraffic = false;
 std::atomic<std::int64_t> g_tickCount{0};
 
@@ -23,7 +23,7 @@ bool gf_queueIncomingRecord(const TrafficRecord& record) {
     {
         std::lock_guard lock(g_incomingMutex);
         if (!g_acceptTraffic) return false;
-        if (g_incomingTraffic.size() >= kIncomingTrafficLimit) {
+        if (g_incomingTraffic.full()) {
             g_incomingTraffic.pop_front();
             dropped = ++g_overflowCount;
         }

@@ -4,18 +4,18 @@
 // tick. Queue and gate are touched only under g_incomingMutex; so are the
 // traffic reader's live-callsign set and its collect flag.
 #include "traffic/flight_records.h"
+#include "traffic/record_ring.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 namespace skt {
 
 extern std::mutex g_incomingMutex;
-extern std::deque<TrafficRecord> g_incomingTraffic;  // oldest first
-extern bool g_acceptTraffic;                         // the gate; records are dropped while closed
+extern RecordRing g_incomingTraffic;  // oldest first, at most kIncomingTrafficLimit
+extern bool g_acceptTraffic;          // the gate; records are dropped while closed
 
 // Traffic ticks (10 ms) since the process started; never reset. 64 bits, so
 // that no run, however long, can overflow it or a due tick counted from it.

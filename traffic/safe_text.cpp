@@ -5,12 +5,17 @@
 namespace skt {
 
 std::string gf_safeText(std::string_view text, std::size_t maxLength) {
-    std::string out(gf_cutUtf8(text, maxLength));
+    std::string out;
+    gf_assignSafeText(out, text, maxLength);
+    return out;
+}
+
+void gf_assignSafeText(std::string& out, std::string_view text, std::size_t maxLength) {
+    out.assign(gf_cutUtf8(text, maxLength));
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) c = '?';
     }
-    return out;
 }
 
 std::string gf_safeDatagramText(std::string_view datagram) {

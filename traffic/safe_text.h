@@ -15,6 +15,9 @@ inline constexpr std::size_t kSafeDatagramLength = 200;  // a datagram in a log 
 
 // Control characters replaced, cut to maxLength bytes.
 std::string gf_safeText(std::string_view text, std::size_t maxLength = kSafeFieldLength);
+// The same written into out, whose capacity is kept: the traffic lines fill
+// the strings of a reused record with it, without a temporary per field.
+void gf_assignSafeText(std::string& out, std::string_view text, std::size_t maxLength = kSafeFieldLength);
 // The same for a whole datagram in a log line; "..." marks a cut.
 std::string gf_safeDatagramText(std::string_view datagram);
 

@@ -72,7 +72,7 @@ bool lf_readId(std::string_view field, std::uint32_t& id) {
 
 // Copies a field into a record's text: control characters replaced, cut to
 // a bounded length, so the text is safe in the log and in reports.
-void lf_assignText(std::string& out, std::string_view field) { out = gf_safeText(field, kSafeFieldLength); }
+void lf_assignText(std::string& out, std::string_view field) { gf_assignSafeText(out, field, kSafeFieldLength); }
 
 void lf_assignNullable(std::string& out, std::string_view field) {
     if (field == "null") {
@@ -92,6 +92,11 @@ constexpr double kMaxVerticalSpeedFpm = 20000.0;
 void lf_requireRange(double value, double low, double high, int code, const char* name) {
     if (!(value >= low && value <= high)) lf_invalid(code, fmt::format("{}:{}", name, value));
 }
+
+// RealTraffic sends "null" in the true airspeed, the roll and the true heading
+// when its source did not report them (multilateration and others): such a
+// field is read as that field's own not-reported number, not as a broken line.
+bool lf_isNotReported(std::string_view field) { return field == "null"; }
 
 double lf_airspeedByAltitude(double altitude) {
     if (altitude <= 2000.0) return 180.0;
@@ -149,7 +154,7 @@ bool lf_isWantedCategory(const std::vector<std::string_view>& f, const FlightIde
         emitter == "C2") {
         return false;
     }
-    const std::string& m = ident.model;
+    const std::string_view m = ident.model;
     if (m.empty() || m.size() > 4) return false;
     return !(m == "GRND" || m == "GLID" || m == "SERV" || m == "BALL" || m == "PARA" || m == "SHIP" ||
              m == "EMER");
@@ -193,8 +198,16 @@ bool TrafficReader::processLine() {
         sample.latitude = latitude;
         sample.longitude = longitude;
 
-        // 5.
-        if (gf_distanceNm(userPosition(), position) > g_injectionRadiusNm.load()) return false;
+        // 5. The user position and the park elevation come from the service
+        // thread: both are read once for the line, under one lock.
+        LatLon user;
+        std::optional<double> parkElevationFt;
+        {
+            std::lock_guard lock(positionMutex_);
+            user = userPositionCopy_;
+            parkElevationFt = parkElevation_;
+        }
+        if (gf_distanceNm(user, position) > g_injectionRadiusNm.load()) return false;
 
         // 6. Inside the radius the callsign is collected, also when a later test drops the line.
         if (collectCallsigns.load()) {
@@ -219,7 +232,7 @@ bool TrafficReader::processLine() {
         if (!lf_isWantedCategory(f, ident)) return false;
 
         // 9.
-        if (f[kMessageType] == "adsb_icao") {
+        if (f[kMessageType] == "adsb_icao" && !lf_isNotReported(f[kTrueHeading])) {
             const double heading = lf_number(f[kTrueHeading], 745, "true heading");
             if (heading > 360.0) lf_invalid(746, fmt::format("true heading:{:.2F}", heading));
             if (heading == 0.0) {
@@ -248,7 +261,6 @@ bool TrafficReader::processLine() {
             lf_invalid(641, fmt::format("altitude {} incorrect, from: {}", gf_safeText(f[kAltitude]),
                                         gf_safeDatagramText(datagram)));
         }
-        const std::optional<double> parkElevationFt = parkElevation();
         if (altitude <= 0.0) {
             altitude = 0.0;
         } else if (altitude < 14000.0) {
@@ -295,15 +307,15 @@ bool TrafficReader::processLine() {
         lf_assignNullable(ident.destination, f[kDestination]);
 
         // 18. A roll beyond +-90 degrees is no flight attitude.
-        if (sample.airborne) {
+        if (sample.airborne && !lf_isNotReported(f[kRoll])) {
             const double roll = lf_number(f[kRoll], 750, "roll");
             if (roll < -90.0 || roll > 90.0) lf_invalid(750, fmt::format("roll:{}", roll));
             if (roll != -1.0 && roll != 0.0) sample.bank = roll * -kDegToRad;
         }
 
         // 19.
-        double airspeed = 0.0;
-        if (!lf_readNumber(f[kTrueAirspeed], airspeed)) {
+        double airspeed = -1.0;
+        if (!lf_isNotReported(f[kTrueAirspeed]) && !lf_readNumber(f[kTrueAirspeed], airspeed)) {
             lf_invalid(691, fmt::format("TAS incorrect{}", gf_safeText(f[kTrueAirspeed])));
         }
         if (airspeed == -1.0) {

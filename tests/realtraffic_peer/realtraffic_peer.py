@@ -39,8 +39,15 @@ FIELD_COUNT = 29
 # ---------------------------------------------------------------- traffic lines
 
 
+def number_or_null(value, form):
+    """A number in its form; None (JSON null) is sent as "null", as RealTraffic
+    sends a value its source did not report."""
+    return "null" if value is None else form % value
+
+
 def traffic_line(a, data_time):
-    """One traffic line of aircraft a (a dict), fields numbered from 0."""
+    """One traffic line of aircraft a (a dict), fields numbered from 0.
+    The true airspeed, roll and true heading may be None: not reported."""
     f = [""] * FIELD_COUNT
     f[0] = "rt"
     f[1] = str(a["id"])                       # decimal id above 10000
@@ -59,10 +66,9 @@ def traffic_line(a, data_time):
     f[14] = "%.2f" % data_time                # seconds since 1970, UTC
     f[15] = a.get("source", "X")
     f[17] = "adsb_icao"
-    f[20] = "%.0f" % a.get("tas", -1)         # -1: not reported
-    f[23] = "%.1f" % a.get("roll", 0)         # degrees
-    heading = a.get("heading", a["track"])
-    f[25] = "%.1f" % heading                  # true heading, degrees
+    f[20] = number_or_null(a.get("tas", -1), "%.0f")     # knots; -1: not reported
+    f[23] = number_or_null(a.get("roll", 0), "%.1f")     # degrees
+    f[25] = number_or_null(a.get("heading", a["track"]), "%.1f")  # true heading, degrees
     f[28] = a.get("emitter", "A3")
     return ",".join(f)
 
@@ -88,6 +94,14 @@ DEFAULT_SCENARIO = {
         {"id": 4000003, "callsign": "EZY12", "type": "A319", "reg": "G-EZAA", "origin": "EGLL",
          "destination": "LFPG", "lat": 51.4706, "lon": -0.4619, "alt": 0, "vs": 0, "track": 90,
          "gs": 12, "tas": -1, "roll": 0},
+        # Sources without airspeed, roll or heading (multilateration and the
+        # like): RealTraffic sends "null" in those fields.
+        {"id": 4000004, "callsign": "SAS1520", "type": "A20N", "reg": "SE-ROH", "origin": "ESSA",
+         "destination": "EGLL", "lat": 51.55, "lon": 0.10, "alt": 8000, "vs": -1000, "track": 250,
+         "gs": 260, "tas": None, "roll": None, "heading": None},
+        {"id": 4000005, "callsign": "EIN154", "type": "A321", "reg": "EI-LRA", "origin": "EGLL",
+         "destination": "EIDW", "lat": 51.35, "lon": -0.35, "alt": 5000, "vs": 1200, "track": 300,
+         "gs": 240, "tas": None, "roll": -6, "heading": None},
     ],
 }
 

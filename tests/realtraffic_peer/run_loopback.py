@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 import realtraffic_peer  # noqa: E402
 
 # Ids the scenario and the recorded file send, without the ground vehicle line.
-EXPECTED_IDS = "4000001,4000002,4000003,4000010,4000011"
+EXPECTED_IDS = "4000001,4000002,4000003,4000004,4000005,4000010,4000011,4000013"
 
 
 def main():

@@ -111,17 +111,23 @@ protected:
     std::jthread client_;
 };
 
-// One traffic line of the peer's kind.
+// One traffic line of the peer's kind. Without reported values its true
+// airspeed, roll and true heading are "null", as RealTraffic sends them for
+// sources that have none.
 std::string lf_line(int id, const char* callsign, const char* type, double lat, double lon, double alt, double track,
-                    double gs, double dataTime) {
-    return fmt::format("rt,{},{:.5f},{:.5f},{:.0f},0,1000,{:.1f},{:.0f},{},{},G-TEST,EGLL,LFPG,{:.2f},X,,adsb_icao,,,-1,,,"
-                       "0.0,,{:.1f},,,A3",
-                       id, lat, lon, alt, track, gs, callsign, type, dataTime, track);
+                    double gs, double dataTime, bool reported = true) {
+    const std::string heading = reported ? fmt::format("{:.1f}", track) : "null";
+    return fmt::format("rt,{},{:.5f},{:.5f},{:.0f},0,1000,{:.1f},{:.0f},{},{},G-TEST,EGLL,LFPG,{:.2f},X,,adsb_icao,,,{},,,"
+                       "{},,{},,,A3",
+                       id, lat, lon, alt, track, gs, callsign, type, dataTime, reported ? "-1" : "null",
+                       reported ? "0.0" : "null", heading);
 }
 
 TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
     const bool peer = std::getenv("SKT_PEER_E2E") != nullptr;
-    std::map<std::string, bool> expected{{"BAW117", false}, {"DLH4AB", false}};
+    // SAS1520 and EIN154 send "null" for the airspeed, roll or heading they do not report.
+    std::map<std::string, bool> expected{
+        {"BAW117", false}, {"DLH4AB", false}, {"SAS1520", false}, {"EIN154", false}};
     std::thread reader;
     std::function<void()> feed;
     if (peer) {
@@ -138,7 +144,9 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
             const double step = 0.01 * sent;
             for (const std::string& text :
                  {lf_line(4000001, "BAW117", "B77W", 51.52, -0.30 - step, 6000 + 400 * sent, 270, 280, t),
-                  lf_line(4000002, "DLH4AB", "A320", 51.40, -0.20 - step, 4000, 280, 190, t + 0.5)}) {
+                  lf_line(4000002, "DLH4AB", "A320", 51.40, -0.20 - step, 4000, 280, 190, t + 0.5),
+                  lf_line(4000004, "SAS1520", "A20N", 51.55, 0.10 - step, 8000, 250, 260, t + 1.0, false),
+                  lf_line(4000005, "EIN154", "A321", 51.35, -0.35 - step, 5000, 300, 240, t + 1.5, false)}) {
                 std::memcpy(g_trafficReader.buffer.data(), text.data(), text.size());
                 g_trafficReader.buffer[text.size()] = '\0';
                 g_trafficReader.datagram = std::string_view(g_trafficReader.buffer.data(), text.size());

@@ -135,7 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"VerticalSpeedAbove20000", {{5, "20001"}}},
         DropCase{"VerticalSpeedBelowMinus20000", {{5, "-20001"}}},
         DropCase{"AirspeedNegativeOtherThanMinusOne", {{20, "-2"}}},
-        DropCase{"AirspeedAbove1500", {{20, "1501"}}}),
+        DropCase{"AirspeedAbove1500", {{20, "1501"}}},
+        // Only a whole "null" is not reported, and only in the airspeed, roll and heading.
+        DropCase{"AirspeedNullWithText", {{20, "nullx"}}},
+        DropCase{"RollNullUpperCase", {{23, "NULL"}}},
+        DropCase{"HeadingNullAfterABlank", {{25, " null"}}},
+        DropCase{"IdNull", {{1, "null"}}},
+        DropCase{"LatitudeNull", {{2, "null"}}},
+        DropCase{"LongitudeNull", {{3, "null"}}},
+        DropCase{"AltitudeNull", {{4, "null"}}},
+        DropCase{"VerticalSpeedNull", {{5, "null"}}},
+        DropCase{"TrackNull", {{7, "null"}}},
+        DropCase{"GroundSpeedNull", {{8, "null"}}},
+        DropCase{"DataTimeNull", {{14, "null"}}}),
     test::caseName<DropCase>);
 
 TEST_F(TrafficLineTest, ShortLineIsDroppedBeforeTheDataTime) {
@@ -273,6 +285,108 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     test::caseName<ValueCase>);
 
+// The true airspeed, the roll and the true heading are often not reported:
+// RealTraffic then sends "null" there, and the line stands for the same
+// aircraft as with the field's own not-reported number. Each line here must
+// give exactly the record of its reference line.
+struct NotReportedCase {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::string>> changes;
+    std::vector<std::pair<std::size_t, std::string>> reference;
+    friend void PrintTo(const NotReportedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NotReportedTest : public TrafficLineTest, public ::testing::WithParamInterface<NotReportedCase> {
+protected:
+    static TrafficRecord recordOf(const std::vector<std::pair<std::size_t, std::string>>& changes) {
+        {
+            std::lock_guard lock(g_incomingMutex);
+            g_incomingTraffic.clear();
+        }
+        Line line;
+        for (const auto& [index, value] : changes) line.set(index, value);
+        EXPECT_TRUE(feedLine(line.text())) << line.text();
+        const auto records = queuedRecords();
+        EXPECT_EQ(records.size(), 1u) << line.text();
+        return records.empty() ? TrafficRecord{} : records[0];
+    }
+};
+
+TEST_P(NotReportedTest, GivesTheRecordOfTheNotReportedValue) {
+    const TrafficRecord got = recordOf(GetParam().changes);
+    const TrafficRecord want = recordOf(GetParam().reference);
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.timestamp, want.timestamp);
+    EXPECT_EQ(got.ident.model, want.ident.model);
+    EXPECT_EQ(got.ident.callsign, want.ident.callsign);
+    EXPECT_EQ(got.ident.registration, want.ident.registration);
+    const PositionSample& g = got.sample;
+    const PositionSample& w = want.sample;
+    EXPECT_EQ(g.bank.has_value(), w.bank.has_value());
+    EXPECT_EQ(g.bank.value_or(-99.0), w.bank.value_or(-99.0));
+    EXPECT_EQ(g.trueHeading.has_value(), w.trueHeading.has_value());
+    EXPECT_EQ(g.trueHeading.value_or(-99.0), w.trueHeading.value_or(-99.0));
+    EXPECT_EQ(g.headingFromAdsb, w.headingFromAdsb);
+    EXPECT_EQ(g.track, w.track);
+    EXPECT_EQ(g.trueAirspeed, w.trueAirspeed);
+    EXPECT_EQ(g.altitude, w.altitude);
+    EXPECT_EQ(g.airborne, w.airborne);
+    EXPECT_EQ(g.groundSpeed, w.groundSpeed);
+    EXPECT_EQ(g.verticalSpeed, w.verticalSpeed);
+    EXPECT_EQ(g.latitude, w.latitude);
+    EXPECT_EQ(g.longitude, w.longitude);
+    EXPECT_EQ(g.dueTick, w.dueTick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NotReportedTest,
+    ::testing::Values(
+        // The airspeed by altitude: 220 kt at 5000 ft, 350 at 15000, 430 above 20000.
+        NotReportedCase{"AirspeedNull", {{20, "null"}}, {{20, "-1"}}},
+        NotReportedCase{"AirspeedNullAt15000", {{20, "null"}, {4, "15000"}}, {{20, "-1"}, {4, "15000"}}},
+        NotReportedCase{"AirspeedNullAt30000", {{20, "null"}, {4, "30000"}}, {{20, "-1"}, {4, "30000"}}},
+        // No bank, as with -1 and 0.
+        NotReportedCase{"RollNull", {{23, "null"}}, {{23, "-1"}}},
+        NotReportedCase{"RollNullIsAsZero", {{23, "null"}}, {{23, "0"}}},
+        // No true heading, as with a negative one; the track is the line's own.
+        NotReportedCase{"HeadingNull", {{25, "null"}}, {{25, "-1"}}},
+        NotReportedCase{"HeadingNullKeepsATrackOfZero", {{25, "null"}, {7, "0"}}, {{25, "-5"}, {7, "0"}}},
+        NotReportedCase{"HeadingNullEmptyTrack", {{25, "null"}, {7, ""}}, {{25, "-1"}, {7, ""}}},
+        NotReportedCase{"AllThreeNull", {{20, "null"}, {23, "null"}, {25, "null"}},
+                        {{20, "-1"}, {23, "-1"}, {25, "-1"}}}),
+    test::caseName<NotReportedCase>);
+
+TEST_F(TrafficLineTest, NotReportedFieldsGiveTheirDefaults) {
+    // A multilateration-like line: none of the three reported.
+    ASSERT_TRUE(feedLine(Line{}.set(20, "null").set(23, "null").set(25, "null").set(4, "15000").text()));
+    const auto records = queuedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const PositionSample& s = records[0].sample;
+    EXPECT_EQ(s.trueAirspeed, 350.0);
+    EXPECT_FALSE(s.bank.has_value());
+    EXPECT_FALSE(s.trueHeading.has_value());
+    EXPECT_FALSE(s.headingFromAdsb);
+    EXPECT_DOUBLE_EQ(s.track, 270.5);
+
+    // On the ground at the park airport: the airspeed of altitude 0.
+    g_trafficReader.setUserPosition({51.47, -0.46});
+    ASSERT_TRUE(feedLine(Line{}
+                             .set(2, "51.4706")
+                             .set(3, "-0.4619")
+                             .set(4, "0")
+                             .set(8, "10")
+                             .set(20, "null")
+                             .set(23, "null")
+                             .set(25, "null")
+                             .text()));
+    const auto both = queuedRecords();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_FALSE(both[1].sample.airborne);
+    EXPECT_EQ(both[1].sample.trueAirspeed, 180.0);
+    EXPECT_FALSE(both[1].sample.bank.has_value());
+    EXPECT_FALSE(both[1].sample.trueHeading.has_value());
+}
+
 // The ground rule near the park airport, with the line at the airport itself.
 struct GroundCase {
     double altitude;
@@ -365,7 +479,10 @@ TEST_F(TrafficLineTest, FullQueueDropsTheOldestWithALogLine) {
     }
     const auto records = queuedRecords();
     ASSERT_EQ(records.size(), kIncomingTrafficLimit);
-    EXPECT_EQ(records.front().id, 10003u);
+    // The rest in the order they came.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].id, 10003u + i) << i;
+    }
     EXPECT_NE(logText().find("incoming traffic queue full: oldest record dropped (1 so far)"), std::string::npos);
     EXPECT_EQ(logText().find("(2 so far)"), std::string::npos);
 }
