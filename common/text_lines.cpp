@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace skt {
@@ -33,11 +34,13 @@ void TextLines::clear() {
     lines_.clear();
 }
 
-bool TextLines::read(const fs::path& path) {
+bool TextLines::read(const fs::path& path, bool quietWhenMissing) {
     clear();
     auto file = platform::openFile(path, "rb");
     if (!file) {
         const int error = platform::lastError();
+        std::error_code ignored;
+        if (quietWhenMissing && !fs::exists(path, ignored)) return false;
         gf_log("cannot open file {} for character encoding, err: {}", gf_pathToUtf8(path), error);
         return false;
     }

@@ -24,8 +24,10 @@ public:
 
     // Reads the file; false when it cannot be opened (logged as the encoding
     // test logs it), cannot be read or a UTF-16 line cannot be converted
-    // (shown on the message line and logged); no lines then.
-    bool read(const std::filesystem::path& path);
+    // (shown on the message line and logged); no lines then. With
+    // quietWhenMissing a file that does not exist is not logged: the test
+    // for it costs a status call only when the open has failed.
+    bool read(const std::filesystem::path& path, bool quietWhenMissing = false);
     // The same from bytes already read.
     bool decode(std::string bytes);
 

@@ -68,8 +68,9 @@ bool lf_checkConsecutiveFltsim(int& expected, bool& ok, std::string_view path, i
 
 namespace {
 
+// headers, when given, receives the number of headers found.
 template <typename Line>
-bool lf_checkNumbering(const std::vector<Line>& lines, std::string_view path) {
+bool lf_checkNumbering(const std::vector<Line>& lines, std::string_view path, std::size_t* headers = nullptr) {
     std::vector<int> numbers;
     for (const auto& line : lines) {
         const std::string digits = lf_matchFltsimHeader(line);
@@ -82,6 +83,7 @@ bool lf_checkNumbering(const std::vector<Line>& lines, std::string_view path) {
         }
         numbers.push_back(number);
     }
+    if (headers != nullptr) *headers = numbers.size();
     if (numbers.empty()) {
         lf_addScanReportLine(g_noFltsimFiles, std::string(path));
         return true;
@@ -193,16 +195,17 @@ ScanTaskResult lf_searchLiveriesinFile(const fs::path& path, int priority) {
     ScanSlotRelease release;
     try {
         CfgScanContext context;
-        std::error_code error;
-        if (!fs::exists(path, error)) return {};
         lf_initCfgScanContext(context, path, priority);
-        // One read of the whole file; the sections are views of its text.
+        // One read of the whole file; the sections are views of its text. A
+        // file that is gone gives nothing and no log line.
         TextLines text;
-        if (!text.read(path)) return {};
+        if (!text.read(path, true)) return {};
         const auto& lines = text.lines();
-        if (!lf_checkFltsimNumbering(lines, context.pathText)) return {};
+        std::size_t headers = 0;
+        if (!lf_checkNumbering(lines, context.pathText, &headers)) return {};
         context.model = lf_modelOfFile(context.pathText, lines);
         if (context.model.empty()) return {};
+        context.result.reserve(headers);
         context.inSection = false;
         for (const auto line : lines) lf_collectSectionLine(context, line);
         if (context.inSection) {
