@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -33,7 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace skt::test;
 
-constexpr int kFiles = 5000;
+// SKT_BENCH_BGL_FILES sets another count, to see the growth when the work doubles.
+const int kFiles = [] {
+    const char* count = std::getenv("SKT_BENCH_BGL_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 5000;
+}();
 constexpr int kFilesPerPackage = 50;
 constexpr int kStands = 300;
 
