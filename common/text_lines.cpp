@@ -4,12 +4,13 @@
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/utf.h"
+#include "platform/file_read.h"
 #include "platform/platform.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kFirstRead = 16384;  // most aircraft.cfg files in one read
+constexpr std::size_t kFirstRead = 16384;        // when the size is not known
+constexpr std::uint64_t kMostReserved = 1u << 26;  // a larger size is read in growing steps
 
 void lf_showReadError(const fs::path& path) {
     gf_showMessage(fmt::format("read error in file \"{}\"", gf_pathToUtf8(path)), true);
@@ -36,29 +38,30 @@ void TextLines::clear() {
 
 bool TextLines::read(const fs::path& path, bool quietWhenMissing) {
     clear();
-    auto file = platform::openFile(path, "rb");
-    if (!file) {
+    platform::InputFile file;
+    if (!file.open(path)) {
         const int error = platform::lastError();
         std::error_code ignored;
         if (quietWhenMissing && !fs::exists(path, ignored)) return false;
         gf_log("cannot open file {} for character encoding, err: {}", gf_pathToUtf8(path), error);
         return false;
     }
-    std::string bytes(kFirstRead, '\0');
+    // Room for one byte more than the size, so that one read finds the end.
+    const auto size = file.size();
+    std::string bytes(size && *size < kMostReserved ? static_cast<std::size_t>(*size) + 1 : kFirstRead, '\0');
     std::size_t used = 0;
     while (true) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2);
         const std::size_t wanted = bytes.size() - used;
-        const std::size_t got = std::fread(bytes.data() + used, 1, wanted, file.get());
-        used += got;
-        if (got < wanted) break;
+        const auto got = file.read(bytes.data() + used, wanted);
+        // A failed read must not pass for the end of the file.
+        if (!got) {
+            lf_showReadError(path);
+            return false;
+        }
+        used += *got;
+        if (*got < wanted) break;
     }
-    // A failed read must not pass for the end of the file.
-    if (std::ferror(file.get()) != 0) {
-        lf_showReadError(path);
-        return false;
-    }
-    file.reset();
     bytes.resize(used);
     return decode(std::move(bytes));
 }
