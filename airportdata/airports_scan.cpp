@@ -17,6 +17,7 @@
 #include "common/stop_door.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "platform/file_read.h"
 #include "settings/settings.h"
 
 #include <fmt/format.h>
@@ -287,7 +288,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                             walkedTrees.push_back(target);
                         }
                         // A folder that cannot be entered is passed over, not the end of the walk.
-                        fs::directory_iterator probe(entry.path(), statusError);
+                        statusError = platform::folderOpenError(entry.path());
                         if (statusError) {
                             lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
                                                          statusError.message()));

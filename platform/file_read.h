@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace skt::platform {
 
@@ -31,5 +32,10 @@ private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t handle_ = kNone;
 };
+
+// Why the folder cannot be opened for a listing, as a directory iterator of
+// the C++ library would tell (the same error code); empty when it can. No
+// entry is read: the scans ask it of every folder before they descend.
+std::error_code folderOpenError(const std::filesystem::path& path);
 
 }  // namespace skt::platform

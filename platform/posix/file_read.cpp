@@ -39,4 +39,12 @@ std::optional<std::uint64_t> InputFile::size() const {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::error_code folderOpenError(const std::filesystem::path& path) {
+    // As opendir opens it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    ::close(fd);
+    return {};
+}
+
 }  // namespace skt::platform

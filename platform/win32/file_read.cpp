@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <dirent.h>
+
+#include <cerrno>
+
 #include <algorithm>
 
 namespace skt::platform {
@@ -40,6 +44,15 @@ std::optional<std::uint64_t> InputFile::size() const {
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(lf_handle(handle_), &size) == 0) return std::nullopt;
     return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::error_code folderOpenError(const std::filesystem::path& path) {
+    // The C++ library lists a folder through _wopendir: the same open, the same errno.
+    errno = 0;
+    _WDIR* folder = ::_wopendir(path.c_str());
+    if (folder == nullptr) return {errno, std::generic_category()};
+    ::_wclosedir(folder);
+    return {};
 }
 
 }  // namespace skt::platform
