@@ -17,6 +17,7 @@
 #include "common/stop_door.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "platform/file_read.h"
 #include "platform/links.h"
 #include "settings/settings.h"
 
@@ -252,6 +253,21 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                 fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
         }
     };
+    // Files that passed the pre-test and wait for their task. While the walk
+    // goes on, a task is started only when that needs no wait (a slot free,
+    // and the oldest task done when the list is full): a walk that waited
+    // for the tasks would leave the workers without pre-tests, and under
+    // load every wait costs a turn of the scheduler.
+    std::deque<std::filesystem::path> waiting;
+    const auto startWithoutWaiting = [&] {
+        for (auto&& found : threads.takeFound()) waiting.push_back(std::move(found));
+        while (!waiting.empty() && !stopped && g_busyScanTasks.load() < g_maxScanTasks.load() &&
+               (tasks.size() < maxTasks ||
+                tasks.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            startTask(waiting.front());
+            waiting.pop_front();
+        }
+    };
     {
         std::vector<std::filesystem::path> batch;
         try {
@@ -271,7 +287,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
             for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
                 if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
                 progress.refresh();
-                for (const auto& found : threads.takeFound()) startTask(found);
+                startWithoutWaiting();
                 const auto& entry = *it;
                 try {
                     const auto text = gf_pathToUtf8(entry.path());
@@ -295,7 +311,7 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
                             walkedTrees.push_back(target);
                         }
                         // A folder that cannot be entered is passed over, not the end of the walk.
-                        fs::directory_iterator probe(entry.path(), statusError);
+                        statusError = platform::folderOpenError(entry.path());
                         if (statusError) {
                             lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
                                                          statusError.message()));
@@ -324,7 +340,8 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
         }
         if (!stopped) {
             threads.preTest(batch);
-            for (const auto& found : threads.drainFound()) startTask(found);
+            for (auto&& found : threads.drainFound()) waiting.push_back(std::move(found));
+            for (const auto& found : waiting) startTask(found);
         }
     }
     while (!tasks.empty()) {

@@ -6,11 +6,12 @@
 #include "common/log.h"
 #include "common/scan_slots.h"
 #include "common/utf.h"
-#include "platform/platform.h"
+#include "platform/file_read.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace skt {
@@ -19,17 +20,6 @@ namespace {
 std::uint32_t lf_u32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads up to size bytes; the count read.
-std::size_t lf_read(std::FILE* file, unsigned char* target, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const auto got = std::fread(target + total, 1, size - total, file);
-        if (got == 0) break;
-        total += got;
-    }
-    return total;
 }
 
 // Releases the task's scan slot however the task ends.
@@ -42,52 +32,61 @@ struct SlotRelease {
 bool lf_isBglExtension(std::string_view extension) { return extension == ".BGL" || extension == ".bgl"; }
 
 bool lf_hasAirportSection(const std::filesystem::path& path) {
-    auto file = platform::openFile(path, "rb");
-    if (!file) return false;
+    // The system's own calls: many threads opening files through the C
+    // library's streams queue up on the one lock of its list of streams.
+    platform::InputFile file;
+    if (!file.open(path)) return false;
     // One read covers the header and the section tables of nearly every file.
-    std::vector<unsigned char> head(4096);
-    const auto got = lf_read(file.get(), head.data(), head.size());
+    std::array<unsigned char, 4096> first;
+    const auto read = file.read(first.data(), first.size());
+    if (!read) return false;
+    const std::size_t got = *read;
     if (got <= 14) return false;  // a short read is the whole file
     std::array<unsigned char, 56> header{};  // beyond the end reads as 0
-    std::copy_n(head.begin(), std::min<std::size_t>(got, header.size()), header.begin());
+    std::copy_n(first.begin(), std::min<std::size_t>(got, header.size()), header.begin());
     const std::uint64_t sections = lf_u32(header.data() + 20);
     const std::uint64_t tableEnd = 56 + 20 * sections;
     if (sections == 0) return false;
+    const unsigned char* table = first.data();
+    std::vector<unsigned char> longer;
     // The size matters only when the table does not end inside what was read.
     if (tableEnd >= got) {
         std::uint64_t fileSize = got;
-        if (got == head.size()) {
-            std::error_code ec;
-            fileSize = std::filesystem::file_size(path, ec);
-            if (ec) return false;
+        if (got == first.size()) {
+            const auto size = file.size();
+            if (!size) return false;
+            fileSize = *size;
         }
         if (tableEnd >= fileSize) return false;
-        head.resize(tableEnd);
-        if (lf_read(file.get(), head.data() + got, tableEnd - got) != tableEnd - got) return false;
+        longer.assign(first.begin(), first.end());
+        longer.resize(tableEnd);
+        const auto rest = file.read(longer.data() + got, tableEnd - got);
+        if (!rest || *rest != tableEnd - got) return false;
+        table = longer.data();
     }
     for (std::uint64_t i = 0; i < sections; ++i) {
-        if (lf_u32(head.data() + 56 + 20 * i) == kBglAirportSection) return true;
+        if (lf_u32(table + 56 + 20 * i) == kBglAirportSection) return true;
     }
     return false;
 }
 
 std::optional<BglImage> lf_readBglImage(const std::filesystem::path& path) {
-    auto file = platform::openFile(path, "rb");
-    if (!file) return std::nullopt;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::vector<unsigned char> bytes;
-    if (!ec) {
-        bytes.resize(static_cast<std::size_t>(size));
-        bytes.resize(lf_read(file.get(), bytes.data(), bytes.size()));
-    }
-    // A file that grew meanwhile (or a size the system could not tell).
-    std::array<unsigned char, 65536> block{};
+    platform::InputFile file;
+    if (!file.open(path)) return std::nullopt;
+    // One byte more than the size, so that one read finds the end; a file
+    // that grew meanwhile (or a size the system could not tell) is read on.
+    const auto size = file.size();
+    std::vector<unsigned char> bytes(size ? static_cast<std::size_t>(*size) + 1 : 65536);
+    std::size_t used = 0;
     while (true) {
-        const auto got = lf_read(file.get(), block.data(), block.size());
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < block.size()) break;
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const std::size_t wanted = bytes.size() - used;
+        const auto got = file.read(bytes.data() + used, wanted);
+        if (!got) break;  // as the end of the file: what was read is taken
+        used += *got;
+        if (*got < wanted) break;
     }
+    bytes.resize(used);
     return BglImage(std::move(bytes));
 }
 

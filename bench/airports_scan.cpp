@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -33,7 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace skt::test;
 
-constexpr int kFiles = 5000;
+// SKT_BENCH_BGL_FILES sets another count, to see the growth when the work doubles.
+const int kFiles = [] {
+    const char* count = std::getenv("SKT_BENCH_BGL_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 5000;
+}();
 constexpr int kFilesPerPackage = 50;
 constexpr int kStands = 300;
 
@@ -118,6 +124,14 @@ void setUp(const Tree& t) {
     skt::g_publishers = {{"Maker", "no-such-maker"}};
 }
 
+// CPU time of the whole process (every thread), in ms: on a loaded machine
+// the wall time of many short handovers between threads is mostly waiting.
+double lf_processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // What the scan must read, read on as many threads as the scan runs tasks.
 std::uint64_t lf_readBytes(const Tree& t, std::size_t threads) {
         std::atomic<std::size_t> next{0};
@@ -190,31 +204,37 @@ void BM_airportsScan(benchmark::State& state) {
     setUp(t);
     const std::vector<std::string> roots = {t.community.string()};
     const auto threads = static_cast<std::size_t>(skt::g_maxScanTasks.load());
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     double baseMs = 0.0, scanMs = 0.0;
     for (auto _ : state) {
         // The baseline in the same iteration: the walk, then the bytes.
+        const double baseCpu = lf_processCpuMs();
         const auto baseStart = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(lf_walkAsTheScan(t));
         benchmark::DoNotOptimize(lf_readBytes(t, threads));
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = lf_processCpuMs();
         skt::lf_runAirportScan(roots);
         const auto end = std::chrono::steady_clock::now();
+        const double endCpu = lf_processCpuMs();
         const double base = std::chrono::duration<double, std::milli>(start - baseStart).count();
         const double scan = std::chrono::duration<double, std::milli>(end - start).count();
         baseMs += base;
         scanMs += scan;
         ratios.push_back(scan / base);
+        cpuRatios.push_back((endCpu - startCpu) / (startCpu - baseCpu));
     }
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_ratio_median"] = cpuRatios[cpuRatios.size() / 2];
     std::sort(ratios.begin(), ratios.end());
     const double n = static_cast<double>(ratios.size());
     state.counters["scan_ms"] = scanMs / n;
     state.counters["walk_plus_bytes_ms"] = baseMs / n;
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_min"] = ratios.front();
-    std::printf("airports scan %s: %.1f ms, walk plus bytes %.1f ms, ratio %.2f (median of %zu)\n",
+    std::printf("airports scan %s: %.1f ms, walk plus bytes %.1f ms, ratio %.2f, process CPU ratio %.2f (medians of %zu)\n",
                 state.range(0) != 0 ? "writing" : "nothing written", scanMs / n, baseMs / n,
-                ratios[ratios.size() / 2], ratios.size());
+                ratios[ratios.size() / 2], cpuRatios[cpuRatios.size() / 2], ratios.size());
     state.counters["airports"] = skt::g_scanAirportsFound.load();
     state.counters["files"] = skt::g_scanFilesRead.load();
 }

@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -40,7 +41,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 3000;
+// SKT_BENCH_CFG_FILES sets another count, to see the growth when the work doubles.
+const int kFiles = [] {
+    const char* count = std::getenv("SKT_BENCH_CFG_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 3000;
+}();
 constexpr int kSectionsPerFile = 8;
 const std::vector<std::string> kModels{"B738", "A320", "A321", "E190", "CRJ7", "B77W", "B744", "A20N"};
 const std::vector<std::string> kAirlines{"KLM", "DLH", "BAW", "AFR", "UAL", "DAL", "AAL", "SWA", "RYR", "EZY"};

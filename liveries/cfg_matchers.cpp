@@ -112,7 +112,8 @@ bool lf_hasAtcParkingTypesKey(std::string_view line) {
 }
 
 std::string lf_matchFltsimHeader(std::string_view line) {
-    if (line.starts_with("//")) return {};
+    // Every header form holds a '[': most lines are passed over in one search.
+    if (line.find('[') == std::string_view::npos || line.starts_with("//")) return {};
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i < n && lf_isCfgBlank(line[i])) ++i;

@@ -2,7 +2,7 @@
 
 #include "common/log.h"
 #include "common/scan_slots.h"
-#include "common/text_files.h"
+#include "common/text_lines.h"
 #include "common/utf.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/cfg_matchers.h"
@@ -32,6 +32,7 @@ void lf_initCfgScanContext(CfgScanContext& context, const fs::path& path, int pr
     context.folder = lf_folderOfPathText(context.pathText);
     context.priority = priority;
     context.section.reserve(48);
+    context.sectionLines.reserve(48);
 }
 
 ScanSlotRelease::~ScanSlotRelease() { gf_releaseScanSlot(); }
@@ -45,12 +46,11 @@ std::size_t lf_estimatedLineCount(std::uintmax_t bytes) {
 }
 
 bool lf_readCfgLines(const fs::path& path, std::vector<std::string>& lines) {
-    const int encoding = gf_detectEncoding(path);
-    if (encoding == kCannotOpen) return false;
-    std::error_code error;
-    const auto bytes = fs::file_size(path, error);
-    lines.reserve(lf_estimatedLineCount(error ? 0 : bytes));
-    return gf_readLinesByEncoding(encoding, path, lines);
+    TextLines text;
+    if (!text.read(path)) return false;
+    lines.reserve(lines.size() + lf_estimatedLineCount(text.textSize()));
+    for (const auto line : text.lines()) lines.emplace_back(line);
+    return true;
 }
 
 bool lf_checkConsecutiveFltsim(int& expected, bool& ok, std::string_view path, int number) {
@@ -66,7 +66,11 @@ bool lf_checkConsecutiveFltsim(int& expected, bool& ok, std::string_view path, i
     return true;
 }
 
-bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_view path) {
+namespace {
+
+// headers, when given, receives the number of headers found.
+template <typename Line>
+bool lf_checkNumbering(const std::vector<Line>& lines, std::string_view path, std::size_t* headers = nullptr) {
     std::vector<int> numbers;
     for (const auto& line : lines) {
         const std::string digits = lf_matchFltsimHeader(line);
@@ -79,6 +83,7 @@ bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_
         }
         numbers.push_back(number);
     }
+    if (headers != nullptr) *headers = numbers.size();
     if (numbers.empty()) {
         lf_addScanReportLine(g_noFltsimFiles, std::string(path));
         return true;
@@ -92,17 +97,20 @@ bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_
     return ok;
 }
 
-std::string lf_validModel(std::string_view code, std::string_view path) {
-    if (gf_isKnownModel(code)) return std::string(code);
-    if (const auto fix = g_modelFixes.find(code); fix != g_modelFixes.end()) {
-        lf_reportModelFix(code, path, fix->second);
-        return fix->second;
+template <typename Line>
+std::string lf_modelFromBaseContainerLines(std::string_view path, const std::vector<Line>& lines);
+
+template <typename Line>
+std::string lf_modelOfFileLines(std::string_view path, const std::vector<Line>& lines) {
+    for (const auto& line : lines) {
+        const std::string code = lf_matchIcaoTypeDesignator(line);
+        if (!code.empty()) return lf_validModel(code, path);
     }
-    lf_reportInvalidModel(code, path);
-    return {};
+    return lf_modelFromBaseContainerLines(path, lines);
 }
 
-std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string>& lines) {
+template <typename Line>
+std::string lf_modelFromBaseContainerLines(std::string_view path, const std::vector<Line>& lines) {
     for (const auto& line : lines) {
         const std::string type = lf_matchBaseContainer(line);
         if (!type.empty()) return lf_validModel(type, path);
@@ -116,19 +124,47 @@ std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<s
     return {};
 }
 
-std::string lf_modelOfFile(std::string_view path, const std::vector<std::string>& lines) {
-    for (const auto& line : lines) {
-        const std::string code = lf_matchIcaoTypeDesignator(line);
-        if (!code.empty()) return lf_validModel(code, path);
+}  // namespace
+
+bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_view path) {
+    return lf_checkNumbering(lines, path);
+}
+
+bool lf_checkFltsimNumbering(const std::vector<std::string_view>& lines, std::string_view path) {
+    return lf_checkNumbering(lines, path);
+}
+
+std::string lf_validModel(std::string_view code, std::string_view path) {
+    if (gf_isKnownModel(code)) return std::string(code);
+    if (const auto fix = g_modelFixes.find(code); fix != g_modelFixes.end()) {
+        lf_reportModelFix(code, path, fix->second);
+        return fix->second;
     }
-    return lf_modelFromBaseContainer(path, lines);
+    lf_reportInvalidModel(code, path);
+    return {};
+}
+
+std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string>& lines) {
+    return lf_modelFromBaseContainerLines(path, lines);
+}
+
+std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string_view>& lines) {
+    return lf_modelFromBaseContainerLines(path, lines);
+}
+
+std::string lf_modelOfFile(std::string_view path, const std::vector<std::string>& lines) {
+    return lf_modelOfFileLines(path, lines);
+}
+
+std::string lf_modelOfFile(std::string_view path, const std::vector<std::string_view>& lines) {
+    return lf_modelOfFileLines(path, lines);
 }
 
 void lf_handOverSection(CfgScanContext& context) {
-    if (auto livery = lf_procesFltSimSection(context, context.section)) {
+    if (auto livery = lf_procesFltSimSection(context, context.sectionLines)) {
         context.result.push_back(std::move(*livery));
     }
-    context.section.clear();
+    context.sectionLines.clear();
 }
 
 namespace {
@@ -140,18 +176,18 @@ bool lf_beginsOtherSection(std::string_view line) {
 
 }  // namespace
 
-void lf_collectSectionLine(CfgScanContext& context, std::string line) {
+void lf_collectSectionLine(CfgScanContext& context, std::string_view line) {
     if (!lf_matchFltsimHeader(line).empty()) {
         context.inSection = true;
-        if (!context.section.empty()) lf_handOverSection(context);
-        context.section.push_back(std::move(line));
+        if (!context.sectionLines.empty()) lf_handOverSection(context);
+        context.sectionLines.push_back(line);
     } else if (lf_beginsOtherSection(line)) {
         if (context.inSection) {
             lf_handOverSection(context);
             context.inSection = false;
         }
     } else if (context.inSection) {
-        context.section.push_back(std::move(line));
+        context.sectionLines.push_back(line);
     }
 }
 
@@ -159,16 +195,19 @@ ScanTaskResult lf_searchLiveriesinFile(const fs::path& path, int priority) {
     ScanSlotRelease release;
     try {
         CfgScanContext context;
-        std::error_code error;
-        if (!fs::exists(path, error)) return {};
         lf_initCfgScanContext(context, path, priority);
-        std::vector<std::string> lines;
-        if (!lf_readCfgLines(path, lines)) return {};
-        if (!lf_checkFltsimNumbering(lines, context.pathText)) return {};
+        // One read of the whole file; the sections are views of its text. A
+        // file that is gone gives nothing and no log line.
+        TextLines text;
+        if (!text.read(path, true)) return {};
+        const auto& lines = text.lines();
+        std::size_t headers = 0;
+        if (!lf_checkNumbering(lines, context.pathText, &headers)) return {};
         context.model = lf_modelOfFile(context.pathText, lines);
         if (context.model.empty()) return {};
+        context.result.reserve(headers);
         context.inSection = false;
-        for (auto& line : lines) lf_collectSectionLine(context, std::move(line));
+        for (const auto line : lines) lf_collectSectionLine(context, line);
         if (context.inSection) {
             context.inSection = false;
             lf_handOverSection(context);

@@ -24,6 +24,8 @@ struct CfgScanContext {
     std::string model;
     bool inSection = false;
     std::vector<std::string> section;  // the header line first
+    // The ordinary reader's section: views of the file's text (TextLines).
+    std::vector<std::string_view> sectionLines;
     TitleReservations fileTitles;      // titles of this file's liveries
     ScanTaskResult result;
 };
@@ -45,8 +47,9 @@ public:
 // The ordinary task body. Releases its scan slot (taken by the caller).
 ScanTaskResult lf_searchLiveriesinFile(const std::filesystem::path& path, int priority);
 
-// Detects the encoding and reads the lines; false (logged) when the file
-// cannot be opened or read. The list is reserved from the file's size.
+// Reads the lines (TextLines, common/text_lines.h) into strings; false
+// (logged) when the file cannot be opened or read. The list is reserved from
+// the file's size.
 bool lf_readCfgLines(const std::filesystem::path& path, std::vector<std::string>& lines);
 // A first reserve for the lines of a file of that many bytes.
 std::size_t lf_estimatedLineCount(std::uintmax_t bytes);
@@ -54,19 +57,24 @@ std::size_t lf_estimatedLineCount(std::uintmax_t bytes);
 // false when the file's numbering rejects it; a file without any header is
 // filed in g_noFltsimFiles and still read on.
 bool lf_checkFltsimNumbering(const std::vector<std::string>& lines, std::string_view path);
+bool lf_checkFltsimNumbering(const std::vector<std::string_view>& lines, std::string_view path);
 // One step of the check; true when number is not the expected one (reported
 // in g_invalidCfgFiles, ok cleared).
 bool lf_checkConsecutiveFltsim(int& expected, bool& ok, std::string_view path, int number);
 
 // The model of the file (known, or fixed), or empty (reported).
 std::string lf_modelOfFile(std::string_view path, const std::vector<std::string>& lines);
+std::string lf_modelOfFile(std::string_view path, const std::vector<std::string_view>& lines);
 std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string>& lines);
+std::string lf_modelFromBaseContainer(std::string_view path, const std::vector<std::string_view>& lines);
 // The code when it is a known model, the fixed code (g_fixLines) when it has
 // a fix, else empty (g_invalidModels).
 std::string lf_validModel(std::string_view code, std::string_view path);
 
-// Gathers one line; a finished section goes to lf_procesFltSimSection.
-void lf_collectSectionLine(CfgScanContext& context, std::string line);
+// Gathers one line into sectionLines; a finished section goes to
+// lf_procesFltSimSection. The line's text must last until the section is
+// handed over.
+void lf_collectSectionLine(CfgScanContext& context, std::string_view line);
 // Hands the gathered section over and empties the buffer.
 void lf_handOverSection(CfgScanContext& context);
 

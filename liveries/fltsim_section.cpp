@@ -76,7 +76,7 @@ void lf_takeAtcId(SectionValues& values, std::string value) {
     }
 }
 
-LineOutcome lf_offerLine(SectionValues& values, const std::string& line, std::string_view folder,
+LineOutcome lf_offerLine(SectionValues& values, std::string_view line, std::string_view folder,
                          std::string_view header, std::string_view pathText) {
     // Title.
     std::string text;
@@ -94,7 +94,7 @@ LineOutcome lf_offerLine(SectionValues& values, const std::string& line, std::st
     }
     // Airline.
     if (!values.airline.empty()) {
-        if (line.find("icao_airline") != std::string::npos) {
+        if (line.find("icao_airline") != std::string_view::npos) {
             lf_reportSection(fmt::format("{} {} has more than one ", folder, header) + "icao_airline" + " key");
             return LineOutcome::skip;
         }
@@ -135,9 +135,18 @@ LineOutcome lf_offerLine(SectionValues& values, const std::string& line, std::st
 
 }  // namespace
 
-void lf_dropTrailingComments(std::vector<std::string>& section) {
+namespace {
+
+template <typename Line>
+void lf_dropTrailingCommentLines(std::vector<Line>& section) {
     while (!section.empty() && (section.back().empty() || section.back().starts_with("//"))) section.pop_back();
 }
+
+}  // namespace
+
+void lf_dropTrailingComments(std::vector<std::string>& section) { lf_dropTrailingCommentLines(section); }
+
+void lf_dropTrailingComments(std::vector<std::string_view>& section) { lf_dropTrailingCommentLines(section); }
 
 bool lf_isCargoParking(std::string_view parkingTypes) {
     return parkingTypes.find("CARGO") != std::string_view::npos && parkingTypes.find("GATE") == std::string_view::npos;
@@ -156,10 +165,16 @@ std::string lf_titleTakenReport(std::string_view folder, std::string_view header
 }
 
 std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
+    lf_dropTrailingComments(section);
+    std::vector<std::string_view> lines(section.begin(), section.end());
+    return lf_procesFltSimSection(context, lines);
+}
+
+std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string_view>& section) {
     try {
         lf_dropTrailingComments(section);
         if (section.empty()) return std::nullopt;
-        const std::string& header = section.front();
+        const std::string_view header = section.front();
         const std::string& folder = context.folder;
         SectionValues values;
         for (const auto& line : section) {

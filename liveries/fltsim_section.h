@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skt {
@@ -17,9 +18,12 @@ namespace skt {
 // removed. The title is reserved among the file's titles only when every
 // other test has passed.
 std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string>& section);
+// The same on views of the file's text (the lines are not copied).
+std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string_view>& section);
 
 // Removes the empty lines and the lines beginning with "//" at the end.
 void lf_dropTrailingComments(std::vector<std::string>& section);
+void lf_dropTrailingComments(std::vector<std::string_view>& section);
 // Cargo when the parking types name CARGO and not GATE.
 bool lf_isCargoParking(std::string_view parkingTypes);
 // The airline of a registration's database record, tried under each of its

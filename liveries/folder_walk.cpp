@@ -161,6 +161,15 @@ private:
         ScanTaskBody body = ivao ? (g_testBodies.ivao ? g_testBodies.ivao : ScanTaskBody(lf_searchIvaoLiveriesInFile))
                                  : (g_testBodies.ordinary ? g_testBodies.ordinary
                                                           : ScanTaskBody(lf_searchLiveriesinFile));
+        // The oldest task is collected before the new one starts, not after:
+        // the same tasks are collected here, in the same order, and the
+        // oldest has released its slot by then, so the walk waits once per
+        // file instead of twice (for a slot, then for the oldest).
+        if (pending_.size() >= static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()))) {
+            lf_collect(pending_.front(), "inner");
+            pending_.pop_front();
+            display_.refresh(false);
+        }
         gf_takeScanSlot();
         try {
             pending_.push_back(
@@ -168,11 +177,6 @@ private:
         } catch (...) {
             gf_releaseScanSlot();  // the task never ran
             throw;
-        }
-        if (pending_.size() > static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()))) {
-            lf_collect(pending_.front(), "inner");
-            pending_.pop_front();
-            display_.refresh(false);
         }
     }
 

@@ -7,14 +7,14 @@ std::vector<LiveryData> g_liveries;
 
 bool TitleReservations::reserve(std::string_view title) {
     std::lock_guard lock(mutex_);
-    if (titles_.contains(title)) return false;
+    if (titles_.find(title) != titles_.end()) return false;
     titles_.emplace(title);
     return true;
 }
 
 bool TitleReservations::contains(std::string_view title) const {
     std::lock_guard lock(mutex_);
-    return titles_.contains(title);
+    return titles_.find(title) != titles_.end();
 }
 
 void TitleReservations::clear() {

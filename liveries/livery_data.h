@@ -9,9 +9,10 @@
 // the same file wins in every run whatever order the tasks finish in.
 #include <mutex>
 #include <optional>
-#include <set>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace skt {
@@ -40,8 +41,14 @@ public:
     std::size_t size() const;
 
 private:
+    // Hashed: the scan's tens of thousands of titles share long prefixes, so
+    // an ordered set compares them byte by byte at every level.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view title) const noexcept { return std::hash<std::string_view>{}(title); }
+    };
     mutable std::mutex mutex_;
-    std::set<std::string, std::less<>> titles_;
+    std::unordered_set<std::string, Hash, std::equal_to<>> titles_;
 };
 
 // Titles that became liveries during the current scan.

@@ -177,6 +177,13 @@ TEST_F(CfgReaderTest, MissingFileOrFolderGivesNothing) {
     EXPECT_THAT(read(cfg()), IsEmpty());
 }
 
+TEST_F(CfgReaderTest, FileGoneSinceTheWalkIsPassedOverSilently) {
+    // Only a file that is there and cannot be opened is logged.
+    EXPECT_THAT(read(fs::path("gone") / "aircraft.cfg"), IsEmpty());
+    EXPECT_THAT(logWith("cannot open file"), IsEmpty());
+    EXPECT_THAT(allReports(), IsEmpty());
+}
+
 TEST_F(CfgReaderTest, LineListIsReservedFromAnEstimate) {
     EXPECT_EQ(lf_estimatedLineCount(0), 16u);
     EXPECT_LT(lf_estimatedLineCount(50'000'000), 50'000'000u / 20);
