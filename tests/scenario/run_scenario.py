@@ -153,6 +153,69 @@ class Standin:
         return data[:end].decode("utf-8", "replace").split("\n")
 
 
+class RenewalWhileCreating:
+    """A run in which the 20-minute renewal of the static aircraft falls while
+    the statics of the first placement still wait for the simulator's
+    confirmation. The stand-in confirms creations only 25 s (of the wall
+    clock) after them; half a second after the first static is requested its
+    clock runs 80 times faster, so that the program's renewal (at its 1230th
+    second) comes some 16 s later: before the confirmations, which come before
+    the program gives a creation up (after 30 s). When the renewal's line is
+    logged, the clock goes back to its normal rate (no second renewal) and
+    the stand-in reports what was done to each static requested before the
+    speed-up (not yet confirmed); the run waits until every static is
+    confirmed and takes a few seconds of snapshots before the close."""
+
+    RATE = 80
+    ADDED_AFTER = 25
+    SPEEDUP = "clock rate %g" % RATE
+    SNAPSHOT_SECONDS = 8.0
+
+    def __init__(self, standin, program_folder):
+        self.standin = standin
+        self.folder = program_folder
+        self.state = "waiting for statics"
+        self.since = 0.0
+        self.next_report = 0.0
+
+    def step(self, view, now):
+        if self.state == "waiting for statics":
+            if any(c[1].endswith("*") for c in view.creations):
+                self.state = "placing"
+                self.since = now
+        elif self.state == "placing":
+            if now - self.since >= 0.5:
+                self.standin.command(self.SPEEDUP)
+                self.state = "fast"
+                say("statics requested; simulator clock %g times faster until the parking renewal" % self.RATE)
+        elif self.state == "fast":
+            if any("Parking adjustments" in l for l in log_lines(self.folder)):
+                self.standin.command("clock rate 1")
+                ids = scenario_checks.statics_created_before(view, self.SPEEDUP)
+                for i in ids:
+                    self.standin.command("report log %d" % i)
+                self.state = "confirming"
+                self.since = now
+                self.next_report = now + 1.0
+                say("parking renewal logged, simulator clock back to normal; %d statics of the first placement "
+                    "asked after" % len(ids))
+        elif self.state == "confirming" and now >= self.next_report:
+            # Every static, the renewal's own too, confirmed before the close.
+            waiting = [i for i, tail in sorted(view.tails.items()) if tail.endswith("*") and i not in view.removed
+                       and not any(scenario_checks.ADDED.search(a) for a in view.object_logs.get(i, []))]
+            if not waiting or now - self.since > self.ADDED_AFTER + 10.0:
+                self.state = "done"
+                self.since = now
+                say("statics %s" % ("confirmed" if not waiting else "not all confirmed (%s)" % waiting))
+            else:
+                for i in waiting:
+                    self.standin.command("report log %d" % i)
+                self.next_report = now + 1.0
+
+    def finished(self, now):
+        return self.state == "done" and now - self.since >= self.SNAPSHOT_SECONDS
+
+
 def start_update_server(work, data_archives):
     """The stand-in update server (scripts/lib/update-server.sh); its address."""
     base = os.path.join(work, "update-server")
@@ -203,9 +266,14 @@ def main():
     p.add_argument("--standin", action="append", default=[],
                    help="a command for the SimConnect stand-in before the program starts (e.g. \"added after 40\": "
                         "a simulator slow to confirm its creations); may be repeated")
+    p.add_argument("--renewal-while-creating", action="store_true",
+                   help="no traffic: the parking renewal falls while the first statics wait for the simulator's "
+                        "confirmation; check that it leaves one aircraft a stand")
     args = p.parse_args()
-    if args.max_live is not None:
+    if args.max_live is not None or args.renewal_while_creating:
         args.view_every = min(args.view_every, 1.0)
+    if args.renewal_while_creating:
+        args.standin.append("added after %g" % RenewalWhileCreating.ADDED_AFTER)
     args.program = os.path.abspath(args.program)
     args.scenario_tool = os.path.abspath(args.scenario_tool)
     args.data_archives = os.path.abspath(args.data_archives)
@@ -260,6 +328,7 @@ def main():
     code = None
     stream_start = None
     renewal = {"asked": False, "done": False}
+    creating = RenewalWhileCreating(standin, program.folder) if args.renewal_while_creating else None
     try:
         # The hand-shake: the peer gets its first position once the readers listen.
         while time.time() - started < 240:
@@ -268,14 +337,18 @@ def main():
             if any("Qs121=" in line for line in open(os.path.join(work, "peer-tcp.txt"))):
                 break
             view.take(standin.new_lines())
+            if creating:
+                creating.step(view, time.time())
             time.sleep(0.3)
         else:
             raise SystemExit("the RealTraffic peer got no position from the program")
-        say("RealTraffic hand-shake done after %.0f s; the traffic stream starts" % (time.time() - started))
-        peer_udp = subprocess.Popen([sys.executable, PEER, "udp", "--timeline", os.path.join(work, "traffic.json"),
-                                     "--sent-log", os.path.join(work, "sent.jsonl"),
-                                     "--weather-port", str(reader_ports[0]), "--traffic-port", str(reader_ports[1])],
-                                    stdout=open(os.path.join(work, "peer-udp.txt"), "w"), stderr=subprocess.STDOUT)
+        say("RealTraffic hand-shake done after %.0f s%s" % (time.time() - started,
+                                                            "" if creating else "; the traffic stream starts"))
+        if not creating:
+            peer_udp = subprocess.Popen([sys.executable, PEER, "udp", "--timeline", os.path.join(work, "traffic.json"),
+                                         "--sent-log", os.path.join(work, "sent.jsonl"),
+                                         "--weather-port", str(reader_ports[0]), "--traffic-port", str(reader_ports[1])],
+                                        stdout=open(os.path.join(work, "peer-udp.txt"), "w"), stderr=subprocess.STDOUT)
         stream_start = time.time()
         # The whole scenario: the stream, shown 30 s late, until the arrival
         # stands parked and the departure has climbed away (the motion on the
@@ -286,10 +359,16 @@ def main():
             end = stream_start + DELAY + 50.0  # every flight due, created or refused, and shown a while
         if args.seconds > 0:
             end = started + args.seconds
+        if creating:
+            end = started + 300.0  # the run ends when its renewal is done (creating.finished)
         next_view = time.time()
         while True:
             now = time.time()
-            if args.seconds <= 0 and args.max_live is None and not renewal["asked"] and now >= shown and \
+            if creating:
+                creating.step(view, now)
+                if creating.finished(now) or now - started > 300:
+                    break
+            elif args.seconds <= 0 and args.max_live is None and not renewal["asked"] and now >= shown and \
                     view.traffic_done():
                 end = min(end, now)
             if now >= end and not (renewal["asked"] and not renewal["done"]):
@@ -321,7 +400,7 @@ def main():
         for line in view.take(standin.new_lines()):
             print(line, flush=True)
         screenshot = None
-        if args.wine and program.running():
+        if args.wine and program.running() and not creating:
             screenshot = os.path.join(work, "skytender-window.png")
             if subprocess.run("xwd -root -silent > '%s/screen.xwd' && convert '%s/screen.xwd' '%s' && "
                               "convert '%s/screen.xwd' -depth 8 'ppm:%s/screen.ppm'" % (work, work, screenshot, work, work),
@@ -379,10 +458,17 @@ def main():
 
     if not args.check:
         return 0 if code == 0 else 1
-    failures = scenario_checks.check(scenario, view, work, program.folder, parameters, code,
-                                     peer_tcp.returncode, screenshot if args.wine else None,
-                                     renewal_expected=args.renewal_rate > 0 and args.max_live is None,
-                                     max_live=args.max_live)
+    if creating:
+        late, early = scenario_checks.statics_confirmed_after_renewal(view, creating.SPEEDUP)
+        say("statics requested before the renewal and confirmed after it: %d of %d (%s)"
+            % (len(late), early, " ".join(late)))
+        failures = scenario_checks.renewal_while_creating_failures(scenario, view, program.folder, parameters, code,
+                                                                   peer_tcp.returncode, creating.SPEEDUP)
+    else:
+        failures = scenario_checks.check(scenario, view, work, program.folder, parameters, code,
+                                         peer_tcp.returncode, screenshot if args.wine else None,
+                                         renewal_expected=args.renewal_rate > 0 and args.max_live is None,
+                                         max_live=args.max_live)
     for f in failures:
         print("FAIL: " + f)
     if failures:

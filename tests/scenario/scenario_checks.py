@@ -19,6 +19,7 @@ CREATED = re.compile(r'^created (\d+) %s' % QUOTED)
 REMOVE = re.compile(r'^AIRemoveObject (\d+) ')
 WORLD = re.compile(r'^world (\S+) (\d+) %s %s (\S+) (\S+) (\S+) (\S+) (\d) (\S+)$' % (QUOTED, QUOTED))
 WORLD_END = re.compile(r'^world (\S+) end (\d+)$')
+OBJECT_LOG = re.compile(r'^log (\d+) (.*)$')
 
 
 def distance_m(lat1, lon1, lat2, lon2):
@@ -50,6 +51,8 @@ class LiveView:
         self.start = None
         self.counts_at_screenshot = None
         self._pending_create = []
+        self.created_before = {}    # a stand-in command -> the ids of the objects created before it ran
+        self.object_logs = {}       # object id -> its "report log" answers, oldest first
 
     def stand_at(self, lat, lon, slack=1.0):
         for s in self.stands:
@@ -78,6 +81,14 @@ class LiveView:
                 continue
             if line == "Close":
                 self.closed = True
+                continue
+            if line.startswith("ctl "):
+                if line[4:] not in self.created_before:
+                    self.created_before[line[4:]] = sorted(self.tails)
+                continue
+            m = OBJECT_LOG.match(line)
+            if m:
+                self.object_logs.setdefault(int(m.group(1)), []).append(m.group(2))
                 continue
             m = WORLD.match(line)
             if m:
@@ -363,34 +374,8 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
         expect(any(s[4] > 300 and not s[5] for s in d), "the departure %s was never seen airborne"
                % departure["callsign"])
 
-    # Static aircraft on the stands, in the liveries of the stands' options,
-    # none on the user's stand.
-    statics = [c for c in view.creations if c[1].endswith("*")]
-    if expect(statics, "no static aircraft created"):
-        for title, tail, lat, lon in statics:
-            at = view.stand_at(lat, lon)
-            if not expect(at, "static %s created off every stand (%.6f %.6f)" % (tail, lat, lon)):
-                continue
-            expect(at != scenario["user_stand"], "static %s created on the user's stand %s" % (tail, at))
-            expect(title == stands[at]["title"], "static %s at %s in %r, expected %r"
-                   % (tail, at, title, stands[at]["title"]))
-
-    # A stand holds one standing aircraft at a time. (An arrival still rolls
-    # into its stand while the static there waits for the claim, which comes
-    # when the arrival stops: the static makes way then.)
-    previous = {}
-    for unix, objects in view.snapshots:
-        held = {}
-        for o in objects:
-            before = previous.get(o["id"])
-            standing = before is not None and distance_m(before[0], before[1], o["lat"], o["lon"]) < 0.5
-            if o["onground"] and standing:
-                at = view.stand_at(o["lat"], o["lon"], 0.6)
-                if at:
-                    held.setdefault(at, []).append(o["tail"])
-        for at, tails in held.items():
-            expect(len(tails) <= 1, "stand %s held %s at once" % (at, tails))
-        previous = {o["id"]: (o["lat"], o["lon"]) for o in objects}
+    failures.extend(static_failures(scenario, view))
+    failures.extend(stand_failures(view))
 
     if renewal_expected:
         # Every option holds all week, so the renewal keeps the statics it finds.
@@ -412,6 +397,91 @@ def check(scenario, view, work, program_folder, parameters, code, peer_code, scr
     if screenshot is not None:
         failures.extend(check_screenshot(work, view.counts_at_screenshot))
     return failures
+
+
+def static_failures(scenario, view):
+    """Static aircraft created, each on a stand in the livery of the stand's options, none on the user's stand."""
+    failures = []
+    stands = {s["id"]: s for s in scenario["stands"]}
+    statics = [c for c in view.creations if c[1].endswith("*")]
+    if not statics:
+        return ["no static aircraft created"]
+    for title, tail, lat, lon in statics:
+        at = view.stand_at(lat, lon)
+        if not at:
+            failures.append("static %s created off every stand (%.6f %.6f)" % (tail, lat, lon))
+            continue
+        if at == scenario["user_stand"]:
+            failures.append("static %s created on the user's stand %s" % (tail, at))
+        if title != stands[at]["title"]:
+            failures.append("static %s at %s in %r, expected %r" % (tail, at, title, stands[at]["title"]))
+    return failures
+
+
+def stand_failures(view):
+    """A stand holds one standing aircraft at a time. (An arrival still rolls
+    into its stand while the static there waits for the claim, which comes
+    when the arrival stops: the static makes way then.)"""
+    doubled = {}  # (stand, tails) -> (seconds into the run of the first snapshot, snapshots)
+    previous = {}
+    for unix, objects in view.snapshots:
+        held = {}
+        for o in objects:
+            before = previous.get(o["id"])
+            standing = before is not None and distance_m(before[0], before[1], o["lat"], o["lon"]) < 0.5
+            if o["onground"] and standing:
+                at = view.stand_at(o["lat"], o["lon"], 0.6)
+                if at:
+                    held.setdefault(at, []).append(o["tail"])
+        for at, tails in held.items():
+            if len(tails) > 1:
+                first, count = doubled.get((at, tuple(tails)), (unix - view.snapshots[0][0], 0))
+                doubled[(at, tuple(tails))] = (first, count + 1)
+        previous = {o["id"]: (o["lat"], o["lon"]) for o in objects}
+    return ["stand %s held %s at once (from %.0f s into the run, in %d snapshots)" % (at, list(tails), first, count)
+            for (at, tails), (first, count) in doubled.items()]
+
+
+ADDED = re.compile(r"\d+:added\b")
+
+
+def statics_created_before(view, command):
+    """The ids of the statics the stand-in created before it ran the command."""
+    return [i for i in view.created_before.get(command, []) if view.tails[i].endswith("*")]
+
+
+def statics_confirmed_after_renewal(view, speedup):
+    """The statics created before the simulator's clock was sped up (so long
+    before the renewal could fall) whose first "report log" answer, asked for
+    when the renewal's line was logged, has no confirmation ("added") and a
+    later answer has one: (their tails, the number of statics created before)."""
+    early = statics_created_before(view, speedup)
+    late = []
+    for object_id in early:
+        answers = view.object_logs.get(object_id, [])
+        if len(answers) >= 2 and not ADDED.search(answers[0]) and any(ADDED.search(a) for a in answers[1:]):
+            late.append(view.tails[object_id])
+    return late, len(early)
+
+
+def renewal_while_creating_failures(scenario, view, program_folder, parameters, code, peer_code, speedup):
+    """A run in which the 20-minute renewal falls while the statics of the first
+    placement still wait for the simulator's confirmation: the renewal ran, at
+    least one static was confirmed only after it, and no stand ever held two
+    standing aircraft (a stand whose static is on its way is taken)."""
+    failures = []
+    lines = read_log(program_folder)
+    if not any("Parking adjustments" in l for l in lines):
+        failures.append("the parking renewal never ran")
+    late, early = statics_confirmed_after_renewal(view, speedup)
+    if not late:
+        failures.append("no static created before the renewal was confirmed after it (%d created before the "
+                        "clock was sped up; the renewal did not fall while statics were being created)" % early)
+    failures.extend(static_failures(scenario, view))
+    if not view.snapshots:
+        failures.append("no snapshot of the simulator")
+    failures.extend(stand_failures(view))
+    return failures + close_failures(view, program_folder, parameters, code, peer_code)
 
 
 def close_failures(view, program_folder, parameters, code, peer_code):
