@@ -30,13 +30,15 @@ std::vector<SimEvent> g_takenEvents;
 
 // An object the simulator made for a creation that nobody waits for any more
 // (given up, withdrawn, or a second object with the same tail) goes at once.
+// An aircraft dropped in the tick before is still listed until this tick's
+// step takes it out, and nothing would remove an object given to it.
 void lf_removeUnwantedObject(std::uint32_t objectId) {
     if (objectId > g_userObjectId.load()) g_removeQueue.push_back(objectId);
 }
 
 void lf_onLiveCreated(const SimEvent& event) {
     LiveAircraft* a = gf_liveById(event.requestId);
-    if (a == nullptr || a->simState != kCreating || a->objectId != 0) {
+    if (a == nullptr || a->dropNow || a->simState != kCreating || a->objectId != 0) {
         lf_removeUnwantedObject(event.objectId);
         return;
     }
@@ -51,7 +53,7 @@ void lf_onLiveCreated(const SimEvent& event) {
 
 void lf_onStaticCreated(const SimEvent& event) {
     AircraftObject* s = gf_staticById(event.requestId);
-    if (s == nullptr || s->simState != kCreating || s->objectId != 0) {
+    if (s == nullptr || s->dropNow || s->simState != kCreating || s->objectId != 0) {
         lf_removeUnwantedObject(event.objectId);
         return;
     }

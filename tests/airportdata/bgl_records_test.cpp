@@ -2,6 +2,7 @@
 // stands of an airport record, the walk over sections and subsections, and
 // hostile files.
 #include "airportdata/bgl_records.h"
+#include "allocation_probe.h"
 #include "support/bgl_fuzz_harness.h"
 #include "support/bgl_samples.h"
 #include "support/bgl_writer.h"
@@ -9,38 +10,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
 #include <numbers>
 #include <random>
-
-// Bytes the program asks for while counting is on: what a walk holds. The
-// replacement pairs malloc with free throughout, which the compiler cannot
-// see where it inlines the library's own new and delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<std::uint64_t> g_allocatedBytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocatedBytes += size;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocatedBytes += size;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace skt {
 namespace {
@@ -331,12 +306,11 @@ TEST(BglRecordsTest, TheWalkOfAFileOfTinyRecordsHoldsAFractionOfTheFile) {
     BglWalkHandlers handlers;
     int airports = 0;
     handlers.airport = [&](std::uint64_t, std::int32_t, const std::string&) { ++airports; };
-    g_allocatedBytes = 0;
-    g_countAllocations = true;
+    test::gf_startCountingAllocations();
     lf_walkAirportRecords(image, true, handlers);
-    g_countAllocations = false;
+    const std::uint64_t held = test::gf_stopCountingAllocations();
     EXPECT_EQ(airports, 1);  // walked to the end
-    EXPECT_LT(g_allocatedBytes.load(), bytes.size() / 2) << bytes.size();
+    EXPECT_LT(held, bytes.size() / 2) << bytes.size();
 }
 
 TEST(BglRecordsTest, HostileFilesGiveTheOutOfRangeErrorAndNoReadOutside) {

@@ -1,4 +1,5 @@
 #include "airport_fixture.h"
+#include "allocation_probe.h"
 
 #include "airportdata/learned_merge.h"
 #include "traffic/injection_radius.h"
@@ -153,6 +154,63 @@ TEST_F(LearnedMergeTest, FileNotMergedWholeLeavesTheStandsAndIsCopied) {
         EXPECT_TRUE(logHas(c.logged));
         EXPECT_EQ(test::readBytes(at("airports/learned/stock/EGLL.0.xml")), c.file.text());
     }
+}
+
+// The memory runs out part-way through the merge: whichever allocation
+// fails, after how many stands took their learned changes, the stands are
+// left as the park file gave them (a stand merged twice, a manual stand and
+// option lists that grew all undone), until the first run that merges whole.
+TEST_F(LearnedMergeTest, AMergeThatFailsPartWayLeavesTheStandsAsTheyWere) {
+    auto file = learned();
+    file.stands = {
+        standXml("A1", 0, 0, 0, "",
+                 {optionXml("reg=\"\" airl=\"KLM\" type=\"B738\" day=\"4\" hh=\"10\" cs=\"KLM2\""),
+                  optionXml("reg=\"\" airl=\"KLM\" type=\"B738\" day=\"5\" hh=\"11\" cs=\"KLM3\"")}),
+        "<parkpos id=\"A2\" radius_change=\"true\" radius=\"40\" cargo_change=\"true\" cargo=\"true\"/>",
+        standXml("M1", 51.48, -0.46, 30, "manual=\"true\"",
+                 {optionXml("reg=\"\" airl=\"BAW\" type=\"A319\" day=\"1\" hh=\"5\"")}),
+        standXml("A1", 0, 0, 60, "radius_change=\"true\"",
+                 {optionXml("reg=\"\" airl=\"DLH\" type=\"A320\" day=\"6\" hh=\"12\" cs=\"DLH4\"")}),
+        standXml("A3", 0, 0, 0, "cargo_change=\"true\" cargo=\"true\"",
+                 {optionXml("reg=\"\" airl=\"EZY\" type=\"A320\" day=\"2\" hh=\"3\" cs=\"EZY5\"")}),
+    };
+    writeLearned(file);
+    const std::vector<ParkPosition> original = g_stands;
+    auto sameAsOriginal = [&original] {
+        if (g_stands.size() != original.size()) return ::testing::AssertionFailure() << g_stands.size() << " stands";
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            const auto &now = g_stands[i], &was = original[i];
+            if (now.id != was.id || now.radiusNm != was.radiusNm || now.radiusChanged != was.radiusChanged ||
+                now.cargo != was.cargo || now.cargoChanged != was.cargoChanged || now.manual != was.manual ||
+                now.options.size() != was.options.size()) {
+                return ::testing::AssertionFailure() << "stand " << was.id << " changed";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const std::string path = kLearned;
+    int failedRuns = 0;
+    for (std::uint64_t n = 1;; ++n) {
+        g_stands = original;
+        test::gf_failAllocation(n);
+        const bool merged = lf_readLearned(path, record, g_stands, handmade);
+        const bool failed = test::gf_allocationFailed();
+        test::gf_failAllocation(0);
+        if (!failed) {
+            EXPECT_TRUE(merged);
+            break;
+        }
+        // A failure some step of the reading swallows may still merge.
+        if (merged) continue;
+        ++failedRuns;
+        ASSERT_TRUE(sameAsOriginal()) << "allocation " << n;
+    }
+    EXPECT_GT(failedRuns, 10);
+    // The run that merged whole took every change.
+    EXPECT_EQ(ids(), (std::vector<std::string>{"A1", "A2", "A3", "M1"}));
+    EXPECT_EQ(g_stands[0].options.size(), 4u);
+    EXPECT_NEAR(g_stands[0].radiusNm, 60 * kMetresToNm, 1e-12);
+    EXPECT_TRUE(g_stands[1].cargo && g_stands[2].cargo);
 }
 
 TEST_F(LearnedMergeTest, CorruptFileIsCopiedAndItsLastGoodCopyMerged) {

@@ -129,9 +129,20 @@ TEST_F(SimEventsTest, ObjectsNobodyWaitsForAreRemovedAtOnce) {
     queueEvent({3003, 10002, 0, LIVE_CREATED, 0.0, 1500.0});  // a second object for a present aircraft
     queueEvent({3004, 77, 0, STATIC_CREATED, 0.0, 0.0});      // no such static aircraft
     queueEvent({2, 10002, 0, LIVE_CREATED, 0.0, 0.0});        // not above the user's id: ignored
+    // Given up (or withdrawn) in the tick before: still listed until this
+    // tick's step drops them, which leaves no light sequence to end them.
+    addLive(10005, "BAW5", kCreating).dropNow = true;
+    queueEvent({3005, 10005, 0, LIVE_CREATED, 0.0, 1500.0});
+    AircraftObject givenUp;
+    givenUp.id = 6;
+    givenUp.simState = kCreating;
+    givenUp.dropNow = true;
+    g_staticAircraft.push_back(givenUp);
+    queueEvent({3006, 6, 0, STATIC_CREATED, 0.0, 0.0});
     process();
-    EXPECT_EQ(g_removeQueue, (std::deque<std::uint32_t>{3001, 3003, 3004}));
+    EXPECT_EQ(g_removeQueue, (std::deque<std::uint32_t>{3001, 3003, 3004, 3005, 3006}));
     EXPECT_EQ(present.objectId, 3002u);
+    EXPECT_TRUE(g_pendingLights.empty());
 }
 
 TEST_F(SimEventsTest, GroundDataAndStaticCg) {
