@@ -403,6 +403,12 @@ TEST_F(StartUpTest, ARestartSkipsTheProgramUpdate) {
     lf_startUpSKTD();
     EXPECT_EQ(countLines(logLines(), "program update skipped"), 1);  // asked at the first start
 
+    // The first run's SimConnect thread is ended first: its late open answer
+    // (the stand-in's 2024 name, the 2020 setting) would end the restart with 71.
+    ProgramServices link;
+    link.stopSimConnectThread();
+    ASSERT_TRUE(link.joinSimConnectThread(std::chrono::seconds(10)));
+    gf_resetSimConnectLink();
     lf_closeLogFile();
     lf_openLogFile(folder.path() / "Log.txt");
     gf_resetWindowLines();
