@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "common/utf.h"
+#include "platform/links.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -33,13 +34,17 @@ fs::path lf_newTemporaryPath(const fs::path& target) {
     return temporary;
 }
 
-// "<name>.tmp<digits>", in the characters of either build's native paths.
+// "<target>.tmp<digits>", in the characters of either build's native paths.
+// Every target the program writes has an extension ("EGLL.xml"), so a name
+// such as a user's own "notes.tmp1" is none of its temporaries.
 template <typename Char>
 bool lf_isTemporaryName(std::basic_string_view<Char> name) {
     constexpr Char kMark[] = {'.', 't', 'm', 'p'};
     const std::basic_string_view<Char> mark(kMark, 4);
     const auto at = name.rfind(mark);
-    if (at == std::basic_string_view<Char>::npos || at == 0) return false;
+    if (at == std::basic_string_view<Char>::npos || at < 3) return false;
+    // A dot inside the target's name: not its first character, not its last.
+    if (name.substr(1, at - 2).find(Char('.')) == std::basic_string_view<Char>::npos) return false;
     const auto digits = name.substr(at + mark.size());
     if (digits.empty()) return false;
     for (const Char c : digits) {
@@ -118,13 +123,28 @@ bool lf_removeWhenLeft(const fs::directory_entry& entry) {
     return fs::remove(entry.path(), error);
 }
 
+// A folder link (a junction, a symbolic link) is not entered: the Windows
+// build's library takes a junction for a plain folder, and one to a drive
+// root would have the removal take files far outside the program's folders.
+void lf_keepOutOfLinks(fs::recursive_directory_iterator& it) {
+    std::error_code error;
+    if (!it->is_directory(error)) return;
+    const bool link = platform::isLink(it->path(), error);
+    if (link || error) it.disable_recursion_pending();
+}
+void lf_keepOutOfLinks(fs::directory_iterator&) {}
+
 template <typename Iterator>
 std::vector<fs::path> lf_removeLeft(Iterator it) {
     std::vector<fs::path> removed;
     std::error_code error;
     for (const Iterator end; it != end; it.increment(error)) {
         if (error) break;  // an unreadable folder: what was found so far counts
-        if (lf_removeWhenLeft(*it)) removed.push_back(it->path());
+        if (lf_removeWhenLeft(*it)) {
+            removed.push_back(it->path());
+        } else {
+            lf_keepOutOfLinks(it);
+        }
     }
     return removed;
 }

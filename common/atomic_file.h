@@ -50,8 +50,8 @@ private:
     bool registered_ = false;
 };
 
-// True for a name this writer gives its temporary files: a non-empty target
-// name followed by ".tmp" and digits.
+// True for a name this writer gives its temporary files: a target name with
+// an extension followed by ".tmp" and digits.
 bool gf_isTemporaryFileName(std::string_view name);
 
 // Removes the temporary files in folder (and, when asked, in the folders below

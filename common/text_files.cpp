@@ -378,14 +378,25 @@ bool gf_removeFileIfExists(const fs::path& path) {
 }
 
 int gf_countFiles(const fs::path& path) {
-    if (!fs::exists(path)) return 0;
+    // A folder that cannot be listed holds nothing to read, and an entry
+    // whose status cannot be read (a name too long for the file system, a
+    // link loop) is no file here: its reader meets and reports it.
+    std::error_code error;
+    fs::directory_iterator it(path, error);
+    if (error) {
+        if (error != std::errc::no_such_file_or_directory) {
+            gf_log("{} cannot be listed: {}", gf_pathToUtf8(path), error.message());
+        }
+        return 0;
+    }
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(path)) {
-        std::error_code error;
-        const fs::file_status status = entry.status(error);
-        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::unknown) continue;
-        if (error) throw fs::filesystem_error("status", entry.path(), error);
-        if (fs::is_regular_file(status)) ++count;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) {
+            gf_log("{} cannot be listed further: {}", gf_pathToUtf8(path), error.message());
+            break;
+        }
+        std::error_code statusError;
+        if (it->is_regular_file(statusError)) ++count;
     }
     return count;
 }

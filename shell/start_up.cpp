@@ -134,10 +134,12 @@ void lf_createFolder(const fs::path& folder, bool whenNotFolder) {
 
 // The temporary files of whole-file writes that a kill cut short, in every
 // folder such files are written to (learned airport files lie in folders of
-// their publishers).
+// their publishers). The program writes nothing below input, whose
+// my_regcodes holds the user's own files.
 void lf_removeLeftTemporaries() {
     gf_removeLeftTemporaries(".");
-    for (const auto& folder : {g_inputFolder, g_outputFolder, g_airportsFolder}) gf_removeLeftTemporaries(folder, true);
+    gf_removeLeftTemporaries(g_inputFolder);
+    for (const auto& folder : {g_outputFolder, g_airportsFolder}) gf_removeLeftTemporaries(folder, true);
     if (!g_appDataFolder.empty()) gf_removeLeftTemporaries(g_appDataFolder);
 }
 

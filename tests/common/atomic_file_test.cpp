@@ -1,5 +1,6 @@
 #include "common/atomic_file.h"
 #include "common/utf.h"
+#include "support/directory_links.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,9 @@ TEST(AtomicFileTest, StreamedWriteReplacesTheTargetOnlyAtItsCommit) {
 TEST(AtomicFileTest, LeftTemporariesGoButAWriteUnderWayStays) {
     test::TempFolder folder;
     const fs::path dir = folder.path();
-    for (const char* name : {"parameters.xml.tmp3", "EGLL.xml.tmp0", "notes.tmp", "a.tmpx", ".tmp5", "a.tmp1.xml"}) {
+    // Every target the program writes has an extension: a user's "notes.tmp1" is no temporary of its.
+    for (const char* name : {"parameters.xml.tmp3", "EGLL.xml.tmp0", "notes.tmp", "a.tmpx", ".tmp5", "a.tmp1.xml",
+                             "notes.tmp1", ".profile.tmp2", "draft..tmp4"}) {
         test::writeBytes(dir / name, "x");
     }
     fs::create_directories(dir / "folder.tmp6");
@@ -93,8 +96,8 @@ TEST(AtomicFileTest, LeftTemporariesGoButAWriteUnderWayStays) {
     std::fputs("<liveries/>", writer.file());
 
     EXPECT_EQ(gf_removeLeftTemporaries(dir), 2);
-    std::vector<std::string> expected{".tmp5",       "a.tmp1.xml", "a.tmpx",
-                                      "folder.tmp6", "notes.tmp",  gf_pathToUtf8(writer.temporary().filename())};
+    std::vector<std::string> expected{".tmp5",       "a.tmp1.xml", "a.tmpx",        ".profile.tmp2", "draft..tmp4",
+                                      "folder.tmp6", "notes.tmp",  "notes.tmp1", gf_pathToUtf8(writer.temporary().filename())};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(dir), expected);
     ASSERT_TRUE(writer.commit());
@@ -107,6 +110,27 @@ TEST(AtomicFileTest, LeftTemporariesGoButAWriteUnderWayStays) {
     EXPECT_EQ(gf_removeLeftTemporaries(dir), 0);
     EXPECT_EQ(gf_removeLeftTemporaries(dir, true), 1);
     EXPECT_FALSE(fs::exists(dir / "learned" / "Fly Co" / "EGLL.xml.tmp9"));
+}
+
+// A link below a removed-from folder leads out of the program's folders (a
+// junction to a drive root, to the user's documents): what lies behind it is
+// not the program's, whatever its name.
+TEST(AtomicFileTest, LeftTemporariesBehindALinkStay) {
+    test::TempFolder folder;
+    const fs::path outside = folder.path() / "documents";
+    const fs::path airports = folder.path() / "airports";
+    fs::create_directories(outside / "sub");
+    fs::create_directories(airports / "learned");
+    test::writeBytes(outside / "report.xml.tmp1", "mine");
+    test::writeBytes(outside / "sub" / "EGLL.xml.tmp2", "mine");
+    test::writeBytes(airports / "learned" / "EGLL.xml.tmp3", "x");
+    const test::DirectoryLink link(outside, airports / "learned" / "out");
+    if (!link.made()) GTEST_SKIP() << link.whyNot();
+
+    EXPECT_EQ(gf_removeLeftTemporaries(airports, true), 1);
+    EXPECT_FALSE(fs::exists(airports / "learned" / "EGLL.xml.tmp3"));
+    EXPECT_EQ(test::readBytes(outside / "report.xml.tmp1"), "mine");
+    EXPECT_EQ(test::readBytes(outside / "sub" / "EGLL.xml.tmp2"), "mine");
 }
 
 }  // namespace

@@ -326,6 +326,13 @@ TEST_F(TextFilesTest, CountFilesCountsRegularFilesOnly) {
     test::writeBytes(dir / gf_pathFromUtf8("\xC3\xA9t\xC3\xA9.txt"), "b");
     test::writeBytes(dir / "sub" / "inner.txt", "c");
     EXPECT_EQ(gf_countFiles(dir), 2);
+
+    // An entry whose status cannot be read is no file, and costs no more
+    // than itself (the reader of the folder reports it).
+    std::error_code error;
+    fs::create_symlink("loop", dir / "loop", error);
+    if (error) GTEST_SKIP() << "no symbolic link: " << error.message();
+    EXPECT_EQ(gf_countFiles(dir), 2);
 }
 
 TEST(KnownFolderPathTest, FollowsThePlatformFolder) {

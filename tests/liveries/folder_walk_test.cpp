@@ -179,15 +179,18 @@ TEST_F(FolderWalkTest, LinksBelowTheFolderAreNotFollowed) {
     const fs::path root = folder() / "w";
     touch(root / "pkg" / "SimObjects" / "A" / "aircraft.cfg");
     touch(folder() / "elsewhere" / "B" / "aircraft.cfg");
+    fs::create_directories(folder() / "gone");
     const DirectoryLink links[] = {
         {root, root / "pkg" / "SimObjects" / "A" / "up"},  // back up to the walked folder
         {root / "pkg", root / "pkg" / "again"},           // a second loop doubles the work per level
         {folder() / "elsewhere", root / "elsewhere"},     // a folder outside
         {root, folder() / "walked-link"},                 // the walked folder itself may be a link
+        {folder() / "gone", root / "pkg" / "dangling"},   // its folder removed below
     };
     for (const auto& link : links) {
         if (!link.made()) GTEST_SKIP() << link.whyNot();
     }
+    fs::remove_all(folder() / "gone");
     // A walk that follows the links reads the file again at every level; it
     // is stopped after a few reads rather than left to double its work.
     auto body = recordingBody();

@@ -154,6 +154,17 @@ TEST_F(IvaoTest, TextureNameTooLongCostsOnlyItsSection) {
                 ElementsAre(text(folder) + sep + "texture." + tooLong + " [FLTSIM.1] does not exist"));
 }
 
+// A texture folder named in other than ASCII (the file's text is UTF-8, the
+// Windows build asks the system in UTF-16) is found like any other.
+TEST_F(IvaoTest, TextureFolderWithNonAsciiName) {
+    const auto folder = aircraftFolder("IVAO_A320");
+    fs::create_directories(folder / gf_pathFromUtf8("texture.Z\xC3\xBCrich"));
+    writeCfg(folder / "aircraft.cfg", {std::nullopt, std::nullopt,
+                                       {{"A320 KLM Z\xC3\xBCrich", {}, {}, {}, "Z\xC3\xBCrich", {}},
+                                        {"A320 KLM Zurich", {}, {}, {}, "Zurich", {}}}});
+    EXPECT_THAT(titlesOf(read(folder / "aircraft.cfg")), ElementsAre("A320 KLM Z\xC3\xBCrich"));
+}
+
 TEST_F(IvaoTest, BracketAnywhereEndsTheSection) {
     const auto folder = aircraftFolder("IVAO_A320");
     fs::create_directories(folder / "texture.KLM");

@@ -356,14 +356,19 @@ TEST_F(StartUpTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
     writeCurrentParameters();
     fs::create_directories(program / "airports" / "learned" / "stock");
     fs::create_directories(program / "airports" / "learned" / "thirdparty" / "Fly Co");
-    const std::vector<fs::path> left{g_appDataFolder / "parameters.xml.tmp0",
+    // Numbers this process's own writes do not reach (its first write is "parameters.xml.tmp0").
+    const std::vector<fs::path> left{g_appDataFolder / "parameters.xml.tmp900",
                                      program / "output" / "LiveriesScanned.xml.tmp17",
                                      program / "airports" / "my_park_airports.txt.tmp3",
                                      program / "airports" / "learned" / "stock" / "EGLL.xml.tmp2",
                                      program / "airports" / "learned" / "thirdparty" / "Fly Co" / "LSZH.xml.tmp9",
-                                     program / "Callsign2ObjectId.txt.tmp5"};
+                                     program / "Callsign2ObjectId.txt.tmp5",
+                                     program / "input" / "temp2.xml.tmp4"};
+    // my_regcodes is the user's: the program writes nothing below input.
     const std::vector<fs::path> kept{program / "output" / "notes.tmp", program / "output" / "a.tmpx",
-                                     program / "output" / ".tmp4", program / "output" / "LiveriesScanned.xml"};
+                                     program / "output" / ".tmp4", program / "output" / "LiveriesScanned.xml",
+                                     program / "input" / "my_regcodes" / "my codes.txt.tmp1"};
+    fs::create_directories(program / "input" / "my_regcodes");
     for (const auto& path : left) test::writeBytes(path, "half a file");
     for (const auto& path : kept) test::writeBytes(path, "kept");
     lf_startUpSKTD();
@@ -398,6 +403,12 @@ TEST_F(StartUpTest, ARestartSkipsTheProgramUpdate) {
     lf_startUpSKTD();
     EXPECT_EQ(countLines(logLines(), "program update skipped"), 1);  // asked at the first start
 
+    // The first run's SimConnect thread is ended first: its late open answer
+    // (the stand-in's 2024 name, the 2020 setting) would end the restart with 71.
+    ProgramServices link;
+    link.stopSimConnectThread();
+    ASSERT_TRUE(link.joinSimConnectThread(std::chrono::seconds(10)));
+    gf_resetSimConnectLink();
     lf_closeLogFile();
     lf_openLogFile(folder.path() / "Log.txt");
     gf_resetWindowLines();
