@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -93,6 +94,9 @@ bool lf_dispatchUntilStopped(const std::stop_token& token) {
     return true;
 }
 
+// How long the close waits at least for the frames that send its removals.
+constexpr std::chrono::milliseconds kCloseRemovalLimit{1000};
+
 // Whether a creation is still on its way: a request not yet sent, or one
 // sent whose object is not matched yet.
 bool lf_creationsOnTheirWay() {
@@ -116,7 +120,7 @@ bool lf_removalsQueued() {
 void lf_removeOwnObjectsAtClose() {
     if (gf_usableSimConnect() == nullptr) return;
     using std::chrono::milliseconds;
-    const auto end = std::chrono::steady_clock::now() + milliseconds(g_closeSweepLimitMs.load());
+    auto end = std::chrono::steady_clock::now() + milliseconds(g_closeSweepLimitMs.load());
     g_closingSweep = true;
     auto dispatchUntil = [&end](const std::function<bool()>& done) {
         auto nextRange = std::chrono::steady_clock::time_point{};
@@ -135,6 +139,10 @@ void lf_removeOwnObjectsAtClose() {
     try {
         dispatchUntil([] { return !lf_creationsOnTheirWay(); });
         if (lf_queueRemovalOfOwnObjects() != 0 || lf_removalsQueued()) {
+            // The removals have a wait of their own: a creation never
+            // confirmed may have used all of the first one, and the objects
+            // the simulator did confirm must still go.
+            end = std::max(end, std::chrono::steady_clock::now() + kCloseRemovalLimit);
             dispatchUntil([] { return !lf_removalsQueued(); });
         }
     } catch (...) {

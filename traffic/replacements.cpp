@@ -84,12 +84,50 @@ bool lf_removeFarthest(double distanceNm) {
     return false;
 }
 
+namespace {
+
+// A creation on its way that will reach the simulator: not withdrawn and not
+// to be removed once confirmed.
+bool lf_stillComing(const LiveAircraft& a) {
+    return a.simState == kCreating && !a.dropNow && !a.removeWhenCreated;
+}
+
+// The farthest creation still coming is withdrawn, or removed as soon as it
+// is confirmed; false when there is none.
+bool lf_removeFarthestCreation() {
+    const LatLon user = lf_userLatLonNow();
+    LiveAircraft* candidate = nullptr;
+    double best = -1.0;
+    for (auto& a : g_liveAircraft) {
+        if (!lf_stillComing(a)) continue;
+        const double d = gf_distanceNm(user, {a.simPosition.latitude, a.simPosition.longitude});
+        if (d > best) {
+            best = d;
+            candidate = &a;
+        }
+    }
+    if (candidate == nullptr) return false;
+    gf_removeAircraft(*candidate);
+    return true;
+}
+
+}  // namespace
+
 void gf_enforceMaxLive() {
     const int maxLive = g_MAX_LIVE.current.load();
     if (maxLive == -1) return;
-    // Creations on their way count too: they will be in the simulator.
-    for (int n = gf_liveCount(kPresent) + gf_liveCount(kCreating) - maxLive; n > 0; --n) {
+    // Creations on their way count too: they will be in the simulator. The
+    // present aircraft go first, farthest first; when the limit is below the
+    // creations on their way, the farthest of those go too, or they would all
+    // arrive over the limit and stay.
+    int coming = 0;
+    for (const auto& a : g_liveAircraft) coming += lf_stillComing(a) ? 1 : 0;
+    int n = gf_liveCount(kPresent) + coming - maxLive;
+    for (; n > 0; --n) {
         if (lf_removeFarthest(-1.0)) break;
+    }
+    for (; n > 0; --n) {
+        if (!lf_removeFarthestCreation()) break;
     }
 }
 

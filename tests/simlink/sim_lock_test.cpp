@@ -116,7 +116,12 @@ TEST_F(SimLockTest, AFrameOfSlowSendsLetsAWaitingThreadInBetweenTwoCalls) {
     lf_queueRemoveObject(3001);
     g_callMs = 5;  // a frame of 44 calls: well over 200 ms
     auto frame = std::async(std::launch::async, [] { lf_onFrame(); });
-    std::this_thread::sleep_for(milliseconds(30));  // the frame is sending
+    // The frame is sending once its first call is made (a fixed sleep was
+    // too short for a slow thread start on a loaded machine under wine).
+    for (const auto end = Clock::now() + std::chrono::seconds(2); calls().empty() && Clock::now() < end;) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_FALSE(calls().empty()) << "the frame never started";
     const auto start = Clock::now();
     gf_queueClientEvent(3002, EVT_GEAR_SET, 1);  // a tick's command meanwhile
     const auto waited = Clock::now() - start;

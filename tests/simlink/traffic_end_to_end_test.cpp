@@ -250,6 +250,45 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
     }, 30s));
 }
 
+// The object the stand-in made for the tail, 0 while none.
+std::uint32_t lf_createdFor(const char* callsign) {
+    for (const auto& line : test::gf_standinTrace()) {
+        const auto w = lf_words(line);
+        if (w.size() >= 3 && w[0] == "created" && w[2] == fmt::format("\"{}\"", callsign)) {
+            return static_cast<std::uint32_t>(std::stoul(w[1]));
+        }
+    }
+    return 0;
+}
+
+// The trace grows with every frame: it is read every 100th tick only.
+std::function<bool()> lf_every100(std::function<bool()> condition) {
+    return [condition = std::move(condition), n = 0]() mutable { return ++n % 100 == 0 && condition(); };
+}
+
+bool lf_removalSent(std::uint32_t objectId) {
+    const std::string removal = fmt::format("AIRemoveObject {} ", objectId);
+    for (const auto& line : test::gf_standinTrace()) {
+        if (line.rfind(removal, 0) == 0) return true;
+    }
+    return false;
+}
+
+// Hands the reader ten lines of a flight heading west, one every 150 ticks.
+std::function<void()> lf_feeder(int id, const char* callsign, const char* type) {
+    const double start = static_cast<double>(std::time(nullptr));
+    return [=, sent = 0, ticks = 0]() mutable {
+        if (ticks++ % 150 != 0 || sent >= 10) return;
+        const std::string text =
+            lf_line(id, callsign, type, 51.52, -0.30 - 0.01 * sent, 6000, 270, 280, start + 4.0 * sent);
+        std::memcpy(g_trafficReader.buffer.data(), text.data(), text.size());
+        g_trafficReader.buffer[text.size()] = '\0';
+        g_trafficReader.datagram = std::string_view(g_trafficReader.buffer.data(), text.size());
+        g_trafficReader.processDatagram();
+        ++sent;
+    };
+}
+
 // A simulator slow to confirm: the tick gives the creation up, the SimConnect
 // thread forgets its pending tail, and the object that comes after that is
 // removed at once. At the close, a creation whose confirmation is still on
@@ -257,47 +296,12 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
 TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectBehind) {
     g_pendingCreationLimitMs = 2500;
     test::gf_standin("added after 6");
-    // The object the stand-in made for the tail, 0 while none.
-    auto createdFor = [](const char* callsign) -> std::uint32_t {
-        for (const auto& line : test::gf_standinTrace()) {
-            const auto w = lf_words(line);
-            if (w.size() >= 3 && w[0] == "created" && w[2] == fmt::format("\"{}\"", callsign)) {
-                return static_cast<std::uint32_t>(std::stoul(w[1]));
-            }
-        }
-        return 0;
-    };
-    // The trace grows with every frame: it is read every 100th tick only.
-    auto every100 = [](std::function<bool()> condition) {
-        return [condition = std::move(condition), n = 0]() mutable { return ++n % 100 == 0 && condition(); };
-    };
-    auto removalSent = [](std::uint32_t objectId) {
-        const std::string removal = fmt::format("AIRemoveObject {} ", objectId);
-        for (const auto& line : test::gf_standinTrace()) {
-            if (line.rfind(removal, 0) == 0) return true;
-        }
-        return false;
-    };
-    auto feeder = [](int id, const char* callsign, const char* type) {
-        const double start = static_cast<double>(std::time(nullptr));
-        return [=, sent = 0, ticks = 0]() mutable {
-            if (ticks++ % 150 != 0 || sent >= 10) return;
-            const std::string text =
-                lf_line(id, callsign, type, 51.52, -0.30 - 0.01 * sent, 6000, 270, 280, start + 4.0 * sent);
-            std::memcpy(g_trafficReader.buffer.data(), text.data(), text.size());
-            g_trafficReader.buffer[text.size()] = '\0';
-            g_trafficReader.datagram = std::string_view(g_trafficReader.buffer.data(), text.size());
-            g_trafficReader.processDatagram();
-            ++sent;
-        };
-    };
-
     std::uint32_t late = 0;
-    ASSERT_TRUE(tickUntil(every100([&] { return (late = createdFor("BAW117")) != 0; }), 60s,
-                          feeder(4000001, "BAW117", "B77W")));
+    ASSERT_TRUE(tickUntil(lf_every100([&] { return (late = lf_createdFor("BAW117")) != 0; }), 60s,
+                          lf_feeder(4000001, "BAW117", "B77W")));
     // Given up by both sides, then confirmed: removed, never present.
     bool present = false;
-    EXPECT_TRUE(tickUntil(every100([&] { return removalSent(late); }), 30s, [&] {
+    EXPECT_TRUE(tickUntil(lf_every100([&] { return lf_removalSent(late); }), 30s, [&] {
         if (const LiveAircraft* a = gf_liveByObjectId(late); a != nullptr) present = true;
     })) << "the late object " << late << " was never removed";
     EXPECT_FALSE(present);
@@ -307,19 +311,45 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
     // The close while a creation waits for its confirmation.
     test::gf_standin("added after 1.5");
     std::uint32_t closing = 0;
-    ASSERT_TRUE(tickUntil(every100([&] { return (closing = createdFor("DLH4AB")) != 0; }), 60s,
-                          feeder(4000002, "DLH4AB", "A320")));
+    ASSERT_TRUE(tickUntil(lf_every100([&] { return (closing = lf_createdFor("DLH4AB")) != 0; }), 60s,
+                          lf_feeder(4000002, "DLH4AB", "A320")));
     gf_setAcceptTraffic(false);
     gf_removeAllLiveAircraft();
     gf_moveRemoveQueueToSimConnect();
     test::stopSimClient(client_);
-    EXPECT_TRUE(removalSent(closing)) << "the object " << closing << " confirmed during the close was left behind";
+    EXPECT_TRUE(lf_removalSent(closing)) << "the object " << closing << " confirmed during the close was left behind";
     test::gf_markStandinTrace();
     test::gf_standin("report objects");
     for (const auto& line : test::gf_standinTrace()) {
         EXPECT_NE(line.rfind("object ", 0), 0u) << "left in the simulator: " << line;
     }
     g_pendingCreationLimitMs = 35000;
+}
+
+
+// A close that waits in vain for a creation the simulator never confirms
+// still removes the objects it did confirm, which nobody else asked to
+// remove (the traffic tick is not told of the close here).
+TEST_F(TrafficEndToEnd, TheCloseRemovesItsObjectsAfterWaitingInVainForACreation) {
+    g_closeSweepLimitMs = 1000;
+    std::uint32_t kept = 0;
+    ASSERT_TRUE(tickUntil(lf_every100([&] {
+                              kept = lf_createdFor("BAW117");
+                              const LiveAircraft* a = kept != 0 ? gf_liveByObjectId(kept) : nullptr;
+                              return a != nullptr && a->simState == kPresent;
+                          }),
+                          60s, lf_feeder(4000001, "BAW117", "B77W")));
+    test::gf_standin("added drop");
+    auto keepFed = lf_feeder(4000001, "BAW117", "B77W");
+    auto newFed = lf_feeder(4000002, "DLH4AB", "A320");
+    ASSERT_TRUE(tickUntil(lf_every100([] { return lf_createdFor("DLH4AB") != 0; }), 60s, [&] {
+        keepFed();
+        newFed();
+    }));
+    ASSERT_NE(gf_liveByObjectId(kept), nullptr);
+    test::stopSimClient(client_);
+    EXPECT_TRUE(lf_removalSent(kept)) << "the object " << kept << " was left behind";
+    g_closeSweepLimitMs = 3000;
 }
 
 }  // namespace

@@ -539,6 +539,38 @@ TEST_F(CollisionsTest, EnforcingMaxLiveRemovesTheFarthestAtOnce) {
     EXPECT_EQ(gf_liveCount(kPresent), 8);
 }
 
+// A limit lowered below the creations on their way: once no present aircraft
+// is left to remove, the farthest creations go (withdrawn before they leave,
+// or removed when confirmed), or they would all arrive over the limit.
+TEST_F(CollisionsTest, EnforcingAMaxLiveBelowTheCreationsOnTheirWayRemovesTheFarthestOfThem) {
+    LiveAircraft& present = liveAt(20001, "P", 1.0, 0.0, false);
+    auto creating = [this](int id, const char* callsign, double northNm, std::uint32_t objectId) -> LiveAircraft& {
+        LiveAircraft& a = liveAt(id, callsign, northNm, 0.0, false);
+        gf_setSimState(a, kCreating);
+        gf_setObjectId(a, objectId);
+        return a;
+    };
+    LiveAircraft& queued = creating(20002, "QUEUED", 5.0, 0);
+    g_pendingCreateIds.push_back(queued.id);
+    LiveAircraft& sent = creating(20003, "SENT", 3.0, 0);
+    LiveAircraft& lighting = creating(20004, "LIGHT", 2.0, 21004);
+    LiveAircraft& nearest = creating(20005, "NEAR", 0.5, 21005);
+    g_MAX_LIVE.current = 2;
+    gf_enforceMaxLive();
+    EXPECT_EQ(present.simState, kRemoving);
+    EXPECT_TRUE(queued.dropNow) << "withdrawn before it left";
+    EXPECT_TRUE(g_pendingCreateIds.empty());
+    EXPECT_TRUE(sent.removeWhenCreated) << "removed once confirmed";
+    EXPECT_EQ(lighting.simState, kCreating);
+    EXPECT_EQ(nearest.simState, kCreating);
+    EXPECT_FALSE(lighting.removeWhenCreated || nearest.removeWhenCreated);
+
+    // Enforced again: the creations already on their way out count no more.
+    gf_enforceMaxLive();
+    EXPECT_EQ(lighting.simState, kCreating);
+    EXPECT_EQ(nearest.simState, kCreating);
+}
+
 TEST_F(CollisionsTest, AMaxLiveRequestFromAnotherThreadIsServedByTheNextTick) {
     for (int i = 0; i < 14; ++i) {
         LiveAircraft& a = liveAt(20001 + i, "L" + std::to_string(i), 1.0 + i, 0.0, false);
