@@ -86,18 +86,22 @@ protected:
         g_simConnectFailed = false;
         g_userObjectId = 2;
         g_callMs = 0;
+        clearQueues();  // what an earlier test of the program left would be sent by the frame too
         std::lock_guard lock(g_callsMutex);
         g_calls.clear();
     }
     void TearDown() override {
+        clearQueues();
+        g_sc = saved_;
+        g_hSimConnect = savedHandle_;
+    }
+    static void clearQueues() {
         std::lock_guard lock(g_simConnectMutex);
         g_positionUpdates[0].clear();
         g_positionUpdates[1].clear();
         g_clientEvents.clear();
         g_aiRemovals.clear();
         g_aiCreations.clear();
-        g_sc = saved_;
-        g_hSimConnect = savedHandle_;
     }
     static std::vector<std::string> calls() {
         std::lock_guard lock(g_callsMutex);
