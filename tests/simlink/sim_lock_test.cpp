@@ -118,7 +118,7 @@ TEST_F(SimLockTest, AFrameOfSlowSendsLetsAWaitingThreadInBetweenTwoCalls) {
     gf_publishPositionUpdates();
     gf_queueClientEvent(3000, EVT_FLAPS_SET, 3072);
     lf_queueRemoveObject(3001);
-    g_callMs = 5;  // a frame of 44 calls: well over 200 ms
+    g_callMs = 20;  // a frame of 44 calls: close to a second
     auto frame = std::async(std::launch::async, [] { lf_onFrame(); });
     // The frame is sending once its first call is made (a fixed sleep was
     // too short for a slow thread start on a loaded machine under wine).
@@ -130,7 +130,9 @@ TEST_F(SimLockTest, AFrameOfSlowSendsLetsAWaitingThreadInBetweenTwoCalls) {
     gf_queueClientEvent(3002, EVT_GEAR_SET, 1);  // a tick's command meanwhile
     const auto waited = Clock::now() - start;
     frame.get();
-    EXPECT_LT(waited, milliseconds(60)) << "waited for the whole frame";
+    // One call of 20 ms at most, with room for a loaded machine; the whole
+    // frame would be about 900 ms.
+    EXPECT_LT(waited, milliseconds(300)) << "waited for the whole frame";
 
     // The frame's calls, in their order and with their content; the command
     // that came meanwhile waits for the next frame.
