@@ -6,6 +6,7 @@
 // service thread's queue appends and requests wait for one call at most,
 // never for a frame. Used as a plain mutex (lock_guard, unique_lock).
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -27,9 +28,11 @@ public:
     void letWaitersIn() {
         if (waiting_.load() == 0) return;
         mutex_.unlock();
-        // A waiter woken by the unlock may not have run yet: a few yields
-        // give it the lock before the holder takes it again.
-        for (int i = 0; i < 100 && waiting_.load() > 0; ++i) std::this_thread::yield();
+        // A waiter woken by the unlock may not have run yet (a busy machine
+        // wakes it late): the holder yields until it has the lock, for 2 ms
+        // at most, before it takes the lock again.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (waiting_.load() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
         lock();
     }
     int waiting() const { return waiting_.load(); }
