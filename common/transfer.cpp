@@ -195,6 +195,67 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
     return gf_downloadFile(handle, address, target, raw, kDataArchiveCap);
 }
 
+namespace {
+
+// What one transfer's callbacks fill in while it runs.
+struct TransferState {
+    DownloadSink sink;
+    Progress progress;
+    PeerCheck peer;
+    char errorText[CURL_ERROR_SIZE] = {};
+};
+
+void lf_setTransferOptions(CURL* handle, const std::string& url, const TransferLimits& limits, const DownloadCap& cap,
+                           TransferState& state) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "SKTD");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &lf_writeDownload);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state.sink);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    // Only the web protocols, no redirects, and the peer's certificate and
+    // host name checked (libcurl's defaults, stated so they stay).
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &lf_checkPeer);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &state.peer);
+    // A stalled or dripping server cannot hold the caller: connect and
+    // low-speed limits, a limit for the whole transfer, and the stop flags.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(cap.maxTime.count() * 1000));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap.maxBytes));
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &lf_transferProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state.progress);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state.errorText);
+}
+
+// Whether the transfer ended well, its first fault logged when not.
+bool lf_transferSucceeded(const std::string& url, CURLcode result, long status, const DownloadCap& cap,
+                          const TransferState& state) {
+    if (state.peer.refused) {
+        gf_log("download of {} refused: {}", url, state.peer.why);
+    } else if (state.progress.stopped) {
+        gf_log("download of {} ended: the program is stopping", url);
+    } else if (state.sink.overCap || result == CURLE_FILESIZE_EXCEEDED) {
+        gf_log("download of {} ended: larger than {} bytes", url, cap.maxBytes);
+    } else if (result != CURLE_OK) {
+        gf_log("download of {} failed: {}", url,
+               state.errorText[0] != '\0' ? state.errorText : curl_easy_strerror(result));
+    } else if (status != 200) {
+        gf_log("download of {} failed: HTTP status {} (redirects are not followed)", url, status);
+    } else {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& target, bool /*raw*/,
                      const DownloadCap& cap) {
     if (handle == nullptr) return false;
@@ -208,66 +269,28 @@ bool gf_downloadFile(CURL* handle, std::string_view address, const fs::path& tar
         }
         const std::string url(address);
         const TransferLimits limits = gf_transferLimits();
-        DownloadSink sink;
-        sink.file = file.file();
-        sink.maxBytes = cap.maxBytes;
-        Progress progress;
-        progress.name = gf_pathToUtf8(target.filename());
-        progress.limits = limits;
-        PeerCheck peer;
-        peer.handle = handle;
-        peer.host = lf_hostOf(address);
-        char errorText[CURL_ERROR_SIZE] = {};
-
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "SKTD");
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &lf_writeDownload);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-        // Only the web protocols, no redirects, and the peer's certificate and
-        // host name checked (libcurl's defaults, stated so they stay).
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &lf_checkPeer);
-        curl_easy_setopt(handle, CURLOPT_PREREQDATA, &peer);
-        // A stalled or dripping server cannot hold the caller: connect and
-        // low-speed limits, a limit for the whole transfer, and the stop flags.
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(cap.maxTime.count() * 1000));
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap.maxBytes));
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &lf_transferProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+        TransferState state;
+        state.sink.file = file.file();
+        state.sink.maxBytes = cap.maxBytes;
+        state.progress.name = gf_pathToUtf8(target.filename());
+        state.progress.limits = limits;
+        state.peer.handle = handle;
+        state.peer.host = lf_hostOf(address);
+        lf_setTransferOptions(handle, url, limits, cap, state);
 
         const CURLcode result = curl_easy_perform(handle);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        if (progress.shown) gf_clearMessage();
+        if (state.progress.shown) gf_clearMessage();
 
-        bool ok = false;
-        if (peer.refused) {
-            gf_log("download of {} refused: {}", url, peer.why);
-        } else if (progress.stopped) {
-            gf_log("download of {} ended: the program is stopping", url);
-        } else if (sink.overCap || result == CURLE_FILESIZE_EXCEEDED) {
-            gf_log("download of {} ended: larger than {} bytes", url, cap.maxBytes);
-        } else if (result != CURLE_OK) {
-            gf_log("download of {} failed: {}", url, errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
-        } else if (status != 200) {
-            gf_log("download of {} failed: HTTP status {} (redirects are not followed)", url, status);
-        } else if (!file.commit()) {
+        // A download not committed leaves no temporary file.
+        if (!lf_transferSucceeded(url, result, status, cap, state)) return false;
+        if (!file.commit()) {
             gf_log("download of {} failed: {} could not be written", url, gf_pathToUtf8(target));
-        } else {
-            ok = true;
+            return false;
         }
-        return ok;  // a download not committed leaves no temporary file
+        return true;
     } catch (const std::exception& e) {
         gf_log("downloader exception: \"{}\", {} => {}", e.what(), address, gf_pathToUtf8(target));
         return false;
