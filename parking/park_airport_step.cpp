@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace skt {
@@ -213,97 +214,126 @@ bool lf_setParkAirport(const std::string& icao) {
     return true;
 }
 
-std::string lf_loadParkAirport() {
-    {
-        std::lock_guard lock(g_standsMutex);
-        g_stands.clear();
-    }
-    const std::string icao = g_parkAirportIcao.get();
-    std::string error;
-    bool read = false;
+namespace {
+
+void lf_clearStands() {
+    std::lock_guard lock(g_standsMutex);
+    g_stands.clear();
+}
+
+// The park airport's file read into g_parkAirportRecord and the stands:
+// nothing when the airport has no file, else the error (empty when read).
+std::optional<std::string> lf_readParkAirportFile(const std::string& icao) {
     try {
         const std::string source = gf_airportFileSource(icao);
-        if (source.empty()) return fmt::format("{} not found", icao);
+        if (source.empty()) return std::nullopt;
         g_parkAirportRecord = ParkAirportRecord{};
         QualityResult quality = 0;
-        error = gf_readApf(source, g_parkAirportRecord, quality);
+        std::string error = gf_readApf(source, g_parkAirportRecord, quality);
         g_parkFileQuality = gf_realQuality(quality);
-        read = error.empty();
+        return error;
     } catch (const std::exception& e) {
         // A user error of the file (no altitude, a repeated stand id) or a
         // file-system error: the step goes on without the airport.
-        error = e.what();
+        std::string error = e.what();
         if (error.empty()) error = fmt::format("{}: the airport file cannot be read", icao);
-        std::lock_guard lock(g_standsMutex);
-        g_stands.clear();
+        lf_clearStands();
+        return error;
     }
-    if (read) {
-        if (g_parkFileQuality < 45 || g_stands.size() < 20) {
-            g_softLearningAllowed = true;
-            platform::enableControl(g_LEARN_SOFT.hwnd, true);
-        } else {
-            g_softLearningAllowed = false;
-            if (g_LEARN_SOFT.current) {
-                g_LEARN_SOFT.current = false;
-                platform::setButtonChecked(g_LEARN_SOFT.hwnd, false);
-                platform::enableControl(g_LEARN_SOFT.hwnd, false);
-                g_parkingParamsChanged = true;
-            }
+}
+
+// Soft learning is offered for a file of low quality or few stands; for a
+// good file it is switched off.
+void lf_offerSoftLearning() {
+    if (g_parkFileQuality < 45 || g_stands.size() < 20) {
+        g_softLearningAllowed = true;
+        platform::enableControl(g_LEARN_SOFT.hwnd, true);
+    } else {
+        g_softLearningAllowed = false;
+        if (g_LEARN_SOFT.current) {
+            g_LEARN_SOFT.current = false;
+            platform::setButtonChecked(g_LEARN_SOFT.hwnd, false);
+            platform::enableControl(g_LEARN_SOFT.hwnd, false);
+            g_parkingParamsChanged = true;
         }
-        std::string standName;
-        if (g_userDataValid) {
-            const UserFix user = lf_userFix();
-            standName = gf_nearestStandName(user.position);
-        }
-        bool save = false;
-        std::string listedStand;
-        {
-            std::lock_guard lock(g_myParkAirportsMutex);
-            if (!g_myParkAirports.empty() && g_myParkAirports.front().icao == icao) {
-                auto& first = g_myParkAirports.front();
-                if (!standName.empty() && standName != first.stand) {
-                    first.stand = standName;
-                    save = true;
-                }
-            } else {
-                // The reserved stand of an airport listed further down stays
-                // with it while the user stands at none.
-                if (standName.empty()) {
-                    for (const auto& entry : g_myParkAirports) {
-                        if (entry.icao == icao) {
-                            standName = entry.stand;
-                            break;
-                        }
-                    }
-                }
-                MyParkAirport entry;
-                entry.icao = icao;
-                entry.stand = standName;
-                entry.latitude = g_parkAirportPosition.latitude;
-                entry.longitude = g_parkAirportPosition.longitude;
-                g_myParkAirports.push_front(std::move(entry));
+    }
+}
+
+// Puts the park airport first in the park airport list with the stand the
+// user stands at (the list saved when that changed it); its listed stand.
+std::string lf_listParkAirportFirst(const std::string& icao) {
+    std::string standName;
+    if (g_userDataValid) {
+        const UserFix user = lf_userFix();
+        standName = gf_nearestStandName(user.position);
+    }
+    bool save = false;
+    std::string listedStand;
+    {
+        std::lock_guard lock(g_myParkAirportsMutex);
+        if (!g_myParkAirports.empty() && g_myParkAirports.front().icao == icao) {
+            auto& first = g_myParkAirports.front();
+            if (!standName.empty() && standName != first.stand) {
+                first.stand = standName;
                 save = true;
             }
-            listedStand = g_myParkAirports.front().stand;
+        } else {
+            // The reserved stand of an airport listed further down stays
+            // with it while the user stands at none.
+            if (standName.empty()) {
+                for (const auto& entry : g_myParkAirports) {
+                    if (entry.icao == icao) {
+                        standName = entry.stand;
+                        break;
+                    }
+                }
+            }
+            MyParkAirport entry;
+            entry.icao = icao;
+            entry.stand = standName;
+            entry.latitude = g_parkAirportPosition.latitude;
+            entry.longitude = g_parkAirportPosition.longitude;
+            g_myParkAirports.push_front(std::move(entry));
+            save = true;
         }
-        if (save) gf_saveMyParkAirport();
+        listedStand = g_myParkAirports.front().stand;
+    }
+    if (save) gf_saveMyParkAirport();
+    return listedStand;
+}
+
+// The listed stand is reserved when the file has it.
+void lf_reserveListedStand(const std::string& listedStand) {
+    g_reservedStand.clear();
+    if (listedStand.empty()) return;
+    const bool found = std::any_of(g_stands.begin(), g_stands.end(),
+                                   [&](const ParkPosition& stand) { return stand.id == listedStand; });
+    g_reservedStandValid = found;
+    if (found) g_reservedStand.set(listedStand);
+}
+
+}  // namespace
+
+std::string lf_loadParkAirport() {
+    lf_clearStands();
+    const std::string icao = g_parkAirportIcao.get();
+    const std::optional<std::string> error = lf_readParkAirportFile(icao);
+    if (!error) return fmt::format("{} not found", icao);
+    const bool read = error->empty();
+    if (read) {
+        lf_offerSoftLearning();
+        const std::string listedStand = lf_listParkAirportFirst(icao);
         {
             std::lock_guard lock(g_standsMutex);
             g_stands.shrink_to_fit();
         }
-        g_reservedStand.clear();
-        if (!listedStand.empty()) {
-            const bool found = std::any_of(g_stands.begin(), g_stands.end(),
-                                           [&](const ParkPosition& stand) { return stand.id == listedStand; });
-            g_reservedStandValid = found;
-            if (found) g_reservedStand.set(listedStand);
-        }
+        lf_reserveListedStand(listedStand);
     }
     g_parkAirportInSight = read;
     g_parkAirportNote.set(read ? g_parkAirportRecord.airportName : std::string());
     gf_invalidateBand(Band::parking);
     g_learnedUpdates = 0;
-    return error;
+    return *error;
 }
 
 void lf_startParkingCalculation(bool show) {
@@ -368,10 +398,7 @@ void lf_resetParkAirport() {
         gf_invalidateBand(Band::parking);
     }
     lf_clearStaticParkingState();
-    {
-        std::lock_guard lock(g_standsMutex);
-        g_stands.clear();
-    }
+    lf_clearStands();
     g_reservedStand.clear();
     g_parkAirportInSight = false;
     g_parkAirportNote.clear();
