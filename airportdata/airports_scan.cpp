@@ -215,61 +215,79 @@ void gf_removeFilesInFolder(const std::filesystem::path& folder) {
     if (error) fail("directory_iterator::operator++", folder, error);
 }
 
-void lf_scanFolderForBgl(const std::filesystem::path& root) {
-    const auto rootText = gf_pathToUtf8(root);
-    lf_appendScanLog("Scanning for addon airports in " + rootText);
-    const auto maxTasks = static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()));
-    std::deque<std::future<void>> tasks;
-    Progress progress;
-    bool stopped = false;
-    ScanThreads threads(maxTasks);
+namespace {
+
+// One root's scan: the walk hands the candidate files to the pre-tests and
+// starts a scan task for each file that passes, then waits for the tasks.
+class BglFolderScan {
+public:
+    explicit BglFolderScan(const std::filesystem::path& root)
+        : root_(root),
+          rootText_(gf_pathToUtf8(root)),
+          maxTasks_(static_cast<std::size_t>(std::max(1, g_maxScanTasks.load()))),
+          threads_(maxTasks_) {}
+
+    void run() {
+        {
+            std::vector<std::filesystem::path> batch;
+            walk(batch);
+            if (!stopped_) {
+                threads_.preTest(batch);
+                for (auto&& found : threads_.drainFound()) waiting_.push_back(std::move(found));
+                for (const auto& found : waiting_) startTask(found);
+            }
+        }
+        waitForTasks();
+        progress_.refresh(true);
+    }
+
+private:
     // One task per file that holds an airport section; the oldest is waited
-    // for when more than maxTasks handles are held.
-    const auto startTask = [&](const std::filesystem::path& path) {
-        if (stopped || gf_stopping()) {
-            stopped = true;
+    // for when more than maxTasks_ handles are held.
+    void startTask(const std::filesystem::path& path) {
+        if (stopped_ || gf_stopping()) {
+            stopped_ = true;
             return;
         }
         try {
             gf_waitForScanSlot();
             ++g_busyScanTasks;
             try {
-                tasks.push_back(threads.startTask([path] { lf_toParkingPositions(path); }));
+                tasks_.push_back(threads_.startTask([path] { lf_toParkingPositions(path); }));
             } catch (...) {
                 gf_releaseScanSlot();
                 throw;
             }
-            if (tasks.size() > maxTasks) {
+            if (tasks_.size() > maxTasks_) {
                 try {
-                    tasks.front().get();
+                    tasks_.front().get();
                 } catch (const std::exception& error) {
                     lf_appendScanLog(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
-                                                 error.what(), tasks.size(), gf_pathToUtf8(path)));
+                                                 error.what(), tasks_.size(), gf_pathToUtf8(path)));
                 }
-                tasks.pop_front();
+                tasks_.pop_front();
             }
         } catch (const std::exception& error) {
             lf_appendScanLog(
-                fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
+                fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText_, error.what()));
         }
-    };
-    // Files that passed the pre-test and wait for their task. While the walk
-    // goes on, a task is started only when that needs no wait (a slot free,
-    // and the oldest task done when the list is full): a walk that waited
-    // for the tasks would leave the workers without pre-tests, and under
-    // load every wait costs a turn of the scheduler.
-    std::deque<std::filesystem::path> waiting;
-    const auto startWithoutWaiting = [&] {
-        for (auto&& found : threads.takeFound()) waiting.push_back(std::move(found));
-        while (!waiting.empty() && !stopped && g_busyScanTasks.load() < g_maxScanTasks.load() &&
-               (tasks.size() < maxTasks ||
-                tasks.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-            startTask(waiting.front());
-            waiting.pop_front();
+    }
+
+    // While the walk goes on, a task is started only when that needs no wait
+    // (a slot free, and the oldest task done when the list is full): a walk
+    // that waited for the tasks would leave the workers without pre-tests,
+    // and under load every wait costs a turn of the scheduler.
+    void startWithoutWaiting() {
+        for (auto&& found : threads_.takeFound()) waiting_.push_back(std::move(found));
+        while (!waiting_.empty() && !stopped_ && g_busyScanTasks.load() < g_maxScanTasks.load() &&
+               (tasks_.size() < maxTasks_ ||
+                tasks_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            startTask(waiting_.front());
+            waiting_.pop_front();
         }
-    };
-    {
-        std::vector<std::filesystem::path> batch;
+    }
+
+    void walk(std::vector<std::filesystem::path>& batch) {
         try {
             namespace fs = std::filesystem;
             // Links in Community (add-on managers make them) are followed; a
@@ -277,84 +295,112 @@ void lf_scanFolderForBgl(const std::filesystem::path& root) {
             // ends. Both the trees and the links' targets are the paths the
             // system resolves, so a root reached through a link is met too.
             std::error_code ec;
-            fs::path walkedRoot = platform::resolvedPath(root, ec);
-            if (ec) walkedRoot = fs::absolute(root, ec).lexically_normal();
-            std::vector<fs::path> walkedTrees{walkedRoot};
+            fs::path walkedRoot = platform::resolvedPath(root_, ec);
+            if (ec) walkedRoot = fs::absolute(root_, ec).lexically_normal();
+            walkedTrees_ = {walkedRoot};
             fs::recursive_directory_iterator it(
-                root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
+                root_, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
                 ec);
-            if (ec) throw fs::filesystem_error("recursive_directory_iterator::recursive_directory_iterator", root, ec);
-            for (; it != fs::recursive_directory_iterator() && !stopped; it.increment(ec)) {
-                if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
-                progress.refresh();
+            if (ec) throw fs::filesystem_error("recursive_directory_iterator::recursive_directory_iterator", root_, ec);
+            for (; it != fs::recursive_directory_iterator() && !stopped_; it.increment(ec)) {
+                if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root_, ec);
+                progress_.refresh();
                 startWithoutWaiting();
-                const auto& entry = *it;
                 try {
-                    const auto text = gf_pathToUtf8(entry.path());
-                    std::error_code statusError;
-                    const bool folder = entry.is_directory(statusError);
-                    if (lf_isSkippedScanPath(text)) {
-                        if (folder) it.disable_recursion_pending();
-                        continue;
-                    }
-                    if (folder) {
-                        const bool link = platform::isLink(entry.path(), statusError);
-                        if (statusError) throw fs::filesystem_error("status", entry.path(), statusError);
-                        if (link) {
-                            const auto target = platform::resolvedPath(entry.path(), statusError);
-                            bool walked = statusError.value() != 0;
-                            for (const auto& tree : walkedTrees) walked = walked || lf_isInside(target, tree);
-                            if (walked) {
-                                it.disable_recursion_pending();
-                                continue;
-                            }
-                            walkedTrees.push_back(target);
-                        }
-                        // A folder that cannot be entered is passed over, not the end of the walk.
-                        statusError = platform::folderOpenError(entry.path());
-                        if (statusError) {
-                            lf_appendScanLog(fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text,
-                                                         statusError.message()));
-                            it.disable_recursion_pending();
-                        }
-                        continue;
-                    }
-                    const bool file = entry.is_regular_file(statusError);
-                    if (statusError && statusError != std::errc::no_such_file_or_directory) {
-                        throw fs::filesystem_error("status", entry.path(), statusError);
-                    }
-                    if (!file) continue;
-                    if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) continue;
-                    // The pre-test runs beside the walk; files that pass come back above.
-                    batch.push_back(entry.path());
-                    if (batch.size() >= kPreTestBatch) threads.preTest(batch);
+                    examine(it, batch);
                 } catch (const std::exception& error) {
                     lf_appendScanLog(fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ",
-                                                 rootText, error.what()));
+                                                 rootText_, error.what()));
                 }
             }
-            if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root, ec);
+            if (ec) throw fs::filesystem_error("recursive_directory_iterator::operator++", root_, ec);
         } catch (const std::exception& error) {
             lf_appendScanLog(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
-                                         "===> ", rootText, error.what()));
-        }
-        if (!stopped) {
-            threads.preTest(batch);
-            for (auto&& found : threads.drainFound()) waiting.push_back(std::move(found));
-            for (const auto& found : waiting) startTask(found);
+                                         "===> ", rootText_, error.what()));
         }
     }
-    while (!tasks.empty()) {
-        while (tasks.front().wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) progress.refresh();
-        try {
-            tasks.front().get();
-        } catch (const std::exception& error) {
+
+    // A skipped path or a folder passed over is not entered; a BGL file goes
+    // into the pre-test batch.
+    void examine(std::filesystem::recursive_directory_iterator& it, std::vector<std::filesystem::path>& batch) {
+        namespace fs = std::filesystem;
+        const auto& entry = *it;
+        const auto text = gf_pathToUtf8(entry.path());
+        std::error_code statusError;
+        const bool folder = entry.is_directory(statusError);
+        if (lf_isSkippedScanPath(text)) {
+            if (folder) it.disable_recursion_pending();
+            return;
+        }
+        if (folder) {
+            if (!isFolderToEnter(entry.path(), text)) it.disable_recursion_pending();
+            return;
+        }
+        const bool file = entry.is_regular_file(statusError);
+        if (statusError && statusError != std::errc::no_such_file_or_directory) {
+            throw fs::filesystem_error("status", entry.path(), statusError);
+        }
+        if (!file) return;
+        if (!lf_isBglExtension(gf_pathToUtf8(entry.path().extension())) || lf_isFilteredFile(text)) return;
+        // The pre-test runs beside the walk; files that pass come back in startWithoutWaiting.
+        batch.push_back(entry.path());
+        if (batch.size() >= kPreTestBatch) threads_.preTest(batch);
+    }
+
+    // False for a link into a tree already walked and for a folder that
+    // cannot be entered (passed over, not the end of the walk).
+    bool isFolderToEnter(const std::filesystem::path& path, const std::string& text) {
+        std::error_code statusError;
+        const bool link = platform::isLink(path, statusError);
+        if (statusError) throw std::filesystem::filesystem_error("status", path, statusError);
+        if (link) {
+            const auto target = platform::resolvedPath(path, statusError);
+            bool walked = statusError.value() != 0;
+            for (const auto& tree : walkedTrees_) walked = walked || lf_isInside(target, tree);
+            if (walked) return false;
+            walkedTrees_.push_back(target);
+        }
+        statusError = platform::folderOpenError(path);
+        if (statusError) {
             lf_appendScanLog(
-                fmt::format("{} airports search in {} aborted, futs outer error: {}", "===> ", rootText, error.what()));
+                fmt::format("{} folder {} cannot be entered, skipped: {}", "===> ", text, statusError.message()));
+            return false;
         }
-        tasks.pop_front();
+        return true;
     }
-    progress.refresh(true);
+
+    void waitForTasks() {
+        while (!tasks_.empty()) {
+            while (tasks_.front().wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+                progress_.refresh();
+            }
+            try {
+                tasks_.front().get();
+            } catch (const std::exception& error) {
+                lf_appendScanLog(fmt::format("{} airports search in {} aborted, futs outer error: {}", "===> ",
+                                             rootText_, error.what()));
+            }
+            tasks_.pop_front();
+        }
+    }
+
+    const std::filesystem::path root_;
+    const std::string rootText_;
+    const std::size_t maxTasks_;
+    std::deque<std::future<void>> tasks_;
+    Progress progress_;
+    bool stopped_ = false;
+    ScanThreads threads_;
+    // Files that passed the pre-test and wait for their task.
+    std::deque<std::filesystem::path> waiting_;
+    std::vector<std::filesystem::path> walkedTrees_;
+};
+
+}  // namespace
+
+void lf_scanFolderForBgl(const std::filesystem::path& root) {
+    lf_appendScanLog("Scanning for addon airports in " + gf_pathToUtf8(root));
+    BglFolderScan(root).run();
 }
 
 void lf_scanRootFolder(const std::string& root) {
