@@ -37,10 +37,9 @@ std::atomic<bool> g_parkingParamsChanged{false};
 
 namespace {
 
-// Parameters, stands, learned merge, numbers and links: steps that need the
-// document loaded and accepted. Holds the stands' lock while it changes them.
-std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::string& source,
-                                ParkAirportRecord& parkAirport, QualityResult& quality) {
+// The file's own parameters: traffic week, publisher, altitude (which it
+// must hold) and the airport's name.
+void lf_readFileParameters(const pugi::xml_document& document, ParkAirportRecord& parkAirport) {
     g_parkFileTrafficWeek.store(lf_readIntParameter(document, "RT_traffic_week").value_or(0));
     parkAirport.publisher = lf_readStringParameter(document, "publisher").value_or("");
     const auto altitude = lf_readIntParameter(document, "altitude");
@@ -48,45 +47,63 @@ std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::s
     parkAirport.altitude = *altitude;
     g_parkAirportPosition.elevationFt = static_cast<double>(*altitude);
     parkAirport.airportName = lf_readStringParameter(document, "airport_name").value_or("");
+}
 
+struct StandsRead {
     bool handmade = false;
     std::string learnedPath;
     std::size_t standCount = 0;
-    {
-        std::lock_guard lock(g_standsMutex);
-        lf_readParkPositions(document, g_stands);
-        quality = gf_makeQuality(lf_readIntParameter(document, "Qf_real").value_or(-1),
-                                 lf_readIntParameter(document, "Qf_soft").value_or(-1));
-        learnedPath = lf_learnedFilePath(source, parkAirport.publisher);
-        parkAirport.learnedPath = learnedPath;
-        parkAirport.learnedNotMerged = false;
-        if (learnedPath.empty() || !std::filesystem::exists(lf_filePath(learnedPath))) {
-            g_parking_percentage.current.store(30);
-            platform::enableControl(g_parking_percentage.hwnd, false);
-            gf_showIntParameter(g_parking_percentage);
-            gf_logIndentedF("{:24}: {}%", g_parking_percentage.name, g_parking_percentage.current.load());
-        } else {
-            parkAirport.learnedNotMerged = !lf_readLearned(learnedPath, parkAirport, g_stands, handmade);
-            quality = lf_QualityFactor(g_stands);
-            if (handmade) gf_logString("A handmade airport file overruled the archived file!");
-        }
-        g_handmadeAirportFile.store(handmade);
-        standCount = g_stands.size();
-        g_standCount.store(static_cast<int>(standCount));
-        gf_invalidateBand(Band::parking);
-        int number = 0;
-        for (auto& stand : g_stands) stand.number = ++number;
-        lf_linkOverlappingStands(g_stands);
-    }
+};
 
-    gf_log("Airport file read from \"{}\" for {}", handmade ? learnedPath : source, parkAirport.airportName);
+// Without a learned file the parking percentage is the default; with one,
+// the learned stand use is merged into the stands and the quality follows it.
+void lf_mergeLearnedFile(ParkAirportRecord& parkAirport, QualityResult& quality, StandsRead& read) {
+    if (read.learnedPath.empty() || !std::filesystem::exists(lf_filePath(read.learnedPath))) {
+        g_parking_percentage.current.store(30);
+        platform::enableControl(g_parking_percentage.hwnd, false);
+        gf_showIntParameter(g_parking_percentage);
+        gf_logIndentedF("{:24}: {}%", g_parking_percentage.name, g_parking_percentage.current.load());
+    } else {
+        parkAirport.learnedNotMerged = !lf_readLearned(read.learnedPath, parkAirport, g_stands, read.handmade);
+        quality = lf_QualityFactor(g_stands);
+        if (read.handmade) gf_logString("A handmade airport file overruled the archived file!");
+    }
+}
+
+// The stands of the file with the learned merge, numbered and linked where
+// they overlap. Holds the stands' lock while it changes them.
+StandsRead lf_readStands(const pugi::xml_document& document, const std::string& source,
+                         ParkAirportRecord& parkAirport, QualityResult& quality) {
+    StandsRead read;
+    std::lock_guard lock(g_standsMutex);
+    lf_readParkPositions(document, g_stands);
+    quality = gf_makeQuality(lf_readIntParameter(document, "Qf_real").value_or(-1),
+                             lf_readIntParameter(document, "Qf_soft").value_or(-1));
+    read.learnedPath = lf_learnedFilePath(source, parkAirport.publisher);
+    parkAirport.learnedPath = read.learnedPath;
+    parkAirport.learnedNotMerged = false;
+    lf_mergeLearnedFile(parkAirport, quality, read);
+    g_handmadeAirportFile.store(read.handmade);
+    read.standCount = g_stands.size();
+    g_standCount.store(static_cast<int>(read.standCount));
+    gf_invalidateBand(Band::parking);
+    int number = 0;
+    for (auto& stand : g_stands) stand.number = ++number;
+    lf_linkOverlappingStands(g_stands);
+    return read;
+}
+
+// The file is the park airport's now: logged, shown and taken into use.
+void lf_takeFileIntoUse(const std::string& source, const ParkAirportRecord& parkAirport, QualityResult quality,
+                        const StandsRead& read) {
+    gf_log("Airport file read from \"{}\" for {}", read.handmade ? read.learnedPath : source, parkAirport.airportName);
     g_parkFileSource.set(parkAirport.publisher);
-    g_parkFileHandmade.store(handmade);
+    g_parkFileHandmade.store(read.handmade);
     gf_invalidateBand(Band::parking);
     const auto qualityText = lf_formatQualityFactor(quality);
     gf_logIndentedF("{:24}: {}", "publisher", parkAirport.publisher);
     gf_logIndentedF("{:24}: {} ft", "altitude", parkAirport.altitude);
-    gf_logIndentedF("{:24}: {}", "num_parkpos", standCount);
+    gf_logIndentedF("{:24}: {}", "num_parkpos", read.standCount);
     gf_logIndentedF("{:24}: {}", "quality factor", qualityText);
     gf_logIndentedF("{:24}: {}", "RT traffic week", g_parkFileTrafficWeek.load());
     g_qualityFactorText.set(qualityText);
@@ -96,7 +113,15 @@ std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::s
     g_parkingParamsChanged.store(false);
     g_trafficReader.setParkElevation(parkAirport.altitude);
     gf_invalidateBand(Band::parking);
-    return standCount > 0 ? std::string() : std::string("no stands found");
+}
+
+// The steps that need the document loaded and accepted.
+std::string lf_readAcceptedFile(const pugi::xml_document& document, const std::string& source,
+                                ParkAirportRecord& parkAirport, QualityResult& quality) {
+    lf_readFileParameters(document, parkAirport);
+    const StandsRead read = lf_readStands(document, source, parkAirport, quality);
+    lf_takeFileIntoUse(source, parkAirport, quality, read);
+    return read.standCount > 0 ? std::string() : std::string("no stands found");
 }
 
 }  // namespace
