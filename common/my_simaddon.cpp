@@ -12,13 +12,13 @@
 // or else puts ".old" back (lf_finishMySimaddonSwap).
 #include "common/archive_entries.h"
 #include "common/downloads.h"
+#include "common/locked_value.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/utf.h"
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -46,15 +46,10 @@ fs::path lf_sibling(const fs::path& folder, std::string_view suffix) {
     return sibling;
 }
 
-std::mutex g_renameMutex;
-FolderRename g_renameForTesting;
+LockedValue<FolderRename> g_renameForTesting;
 
 void lf_renameFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
-    FolderRename rename;
-    {
-        std::lock_guard lock(g_renameMutex);
-        rename = g_renameForTesting;
-    }
+    const FolderRename rename = g_renameForTesting.get();
     if (rename) {
         rename(from, to, error);
     } else {
@@ -204,10 +199,7 @@ bool lf_installPackage(const Version& remote, const UpdateSettings& settings) {
 
 }  // namespace
 
-void gf_setMySimaddonRenameForTesting(FolderRename rename) {
-    std::lock_guard lock(g_renameMutex);
-    g_renameForTesting = std::move(rename);
-}
+void gf_setMySimaddonRenameForTesting(FolderRename rename) { g_renameForTesting.set(std::move(rename)); }
 
 void lf_finishMySimaddonSwap() {
     const fs::path installed = gf_workingPath(gf_updateSettings().mySimaddonFolder);

@@ -1,23 +1,18 @@
 #include "common/report.h"
 
 #include "common/exceptions.h"
+#include "common/locked_value.h"
 #include "common/log.h"
 #include "common/stop_door.h"
 
 #include <fmt/format.h>
 
-#include <mutex>
-
 namespace skt {
 namespace {
 
-std::mutex g_hooksMutex;
-ErrorReportHooks g_hooks;
+LockedValue<ErrorReportHooks> g_hooks;
 
-ErrorReportHooks lf_hooks() {
-    std::lock_guard lock(g_hooksMutex);
-    return g_hooks;
-}
+ErrorReportHooks lf_hooks() { return g_hooks.get(); }
 
 void lf_show(const ErrorReportHooks& hooks, const std::string& text) {
     if (hooks.showError) {
@@ -29,10 +24,7 @@ void lf_show(const ErrorReportHooks& hooks, const std::string& text) {
 
 }  // namespace
 
-void gf_setErrorReportHooks(ErrorReportHooks hooks) {
-    std::lock_guard lock(g_hooksMutex);
-    g_hooks = std::move(hooks);
-}
+void gf_setErrorReportHooks(ErrorReportHooks hooks) { g_hooks.set(std::move(hooks)); }
 
 void lf_reportException(std::string_view routine) noexcept {
     bool stop = false;

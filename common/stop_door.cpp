@@ -1,11 +1,10 @@
 #include "common/stop_door.h"
 
+#include "common/locked_value.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 
 #include <fmt/format.h>
-
-#include <mutex>
 
 namespace skt {
 
@@ -18,8 +17,7 @@ std::atomic<bool> g_startingUp{true};
 
 namespace {
 std::atomic<std::uint64_t> g_stopSerial{0};
-std::mutex g_starterMutex;
-std::function<void(ExitReason, int)> g_exitStarter;
+LockedValue<std::function<void(ExitReason, int)>> g_exitStarter;
 }  // namespace
 
 std::string_view gf_exitReasonName(ExitReason reason) {
@@ -34,10 +32,7 @@ std::string_view gf_exitReasonName(ExitReason reason) {
     return "NOT_YET_SET";
 }
 
-void gf_setExitStarter(std::function<void(ExitReason, int)> starter) {
-    std::lock_guard lock(g_starterMutex);
-    g_exitStarter = std::move(starter);
-}
+void gf_setExitStarter(std::function<void(ExitReason, int)> starter) { g_exitStarter.set(std::move(starter)); }
 
 void gf_readerStopped(bool trafficReader, const std::string& errorText) {
     // Logged apart from the message line, which holds messages back while an
@@ -53,11 +48,7 @@ void gf_requestStop(ExitReason reason, int delaySeconds) {
     if (g_stopRequested.exchange(true)) return;
     g_exitReason = static_cast<int>(reason);
     g_stopSerial.fetch_add(1);
-    std::function<void(ExitReason, int)> starter;
-    {
-        std::lock_guard lock(g_starterMutex);
-        starter = g_exitStarter;
-    }
+    const std::function<void(ExitReason, int)> starter = g_exitStarter.get();
     if (starter) {
         starter(reason, delaySeconds);
     } else {

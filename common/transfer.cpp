@@ -3,6 +3,7 @@
 #include "common/transfer.h"
 
 #include "common/atomic_file.h"
+#include "common/locked_value.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -19,8 +20,7 @@ namespace skt {
 namespace fs = std::filesystem;
 namespace {
 
-std::mutex g_limitsMutex;
-TransferLimits g_limits;
+LockedValue<TransferLimits> g_limits;
 
 // A parsed address, released on every path.
 struct UrlParts {
@@ -140,15 +140,9 @@ CurlHandle gf_newCurlHandle() {
     return CurlHandle(curl_easy_init());
 }
 
-void gf_setTransferLimits(const TransferLimits& limits) {
-    std::lock_guard lock(g_limitsMutex);
-    g_limits = limits;
-}
+void gf_setTransferLimits(const TransferLimits& limits) { g_limits.set(limits); }
 
-TransferLimits gf_transferLimits() {
-    std::lock_guard lock(g_limitsMutex);
-    return g_limits;
-}
+TransferLimits gf_transferLimits() { return g_limits.get(); }
 
 std::string gf_addressForLog(std::string_view address) {
     UrlParts url;

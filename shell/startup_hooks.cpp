@@ -1,22 +1,16 @@
 #include "shell/startup_hooks.h"
 
-#include <mutex>
+#include "common/locked_value.h"
+
 #include <utility>
 
 namespace skt {
 namespace {
-std::mutex g_hooksMutex;
-StartUpHooks g_hooks;
+LockedValue<StartUpHooks> g_hooks;
 }  // namespace
 
-void gf_setStartUpHooks(StartUpHooks hooks) {
-    std::lock_guard lock(g_hooksMutex);
-    g_hooks = std::move(hooks);
-}
+void gf_setStartUpHooks(StartUpHooks hooks) { g_hooks.set(std::move(hooks)); }
 
-StartUpHooks gf_startUpHooks() {
-    std::lock_guard lock(g_hooksMutex);
-    return g_hooks;
-}
+StartUpHooks gf_startUpHooks() { return g_hooks.get(); }
 
 }  // namespace skt
