@@ -22,6 +22,15 @@
 
 namespace skt {
 
+// The clamping rule of every setting with a range: below minimum becomes
+// minimum, else above maximum becomes maximum.
+template <class T>
+T gf_clampSetting(T value, T minimum, T maximum) {
+    if (value < minimum) return minimum;
+    if (value > maximum) return maximum;
+    return value;
+}
+
 class Parameter {
 public:
     explicit Parameter(std::string key) : name(std::move(key)) {}
@@ -58,12 +67,8 @@ public:
         : Parameter(std::move(key)), defaultValue(value), minValue(minimum), maxValue(maximum), current(value) {}
     ~IntParameter() override = default;
 
-    // Below minValue becomes minValue, else above maxValue becomes maxValue.
-    std::int32_t clamp(std::int32_t value) const {
-        if (value < minValue) return minValue;
-        if (value > maxValue) return maxValue;
-        return value;
-    }
+    // Into minValue .. maxValue by gf_clampSetting.
+    std::int32_t clamp(std::int32_t value) const { return gf_clampSetting(value, minValue, maxValue); }
     // Stores the clamped value in current and returns it (not saved).
     std::int32_t set(std::int32_t value) {
         const auto clamped = clamp(value);
@@ -90,12 +95,8 @@ public:
         : Parameter(std::move(key)), defaultValue(value), minValue(minimum), maxValue(maximum), current(value) {}
     ~FloatParameter() override = default;
 
-    // The clamping rule of IntParameter::clamp. A NaN passes unchanged: use set.
-    float clamp(float value) const {
-        if (value < minValue) return minValue;
-        if (value > maxValue) return maxValue;
-        return value;
-    }
+    // A NaN passes unchanged: use set.
+    float clamp(float value) const { return gf_clampSetting(value, minValue, maxValue); }
     // Stores the clamped value; a NaN is refused (false, current unchanged).
     bool set(float value);
 

@@ -31,6 +31,12 @@ std::mutex g_parametersFileMutex;
 
 const char* lf_boolText(bool value) { return value ? "true" : "false"; }
 
+// A new file's element that could not be added; the setting goes on with its default.
+template <class Value>
+void lf_logNotAdded(const std::string& name, const Value& value) {
+    gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, value);
+}
+
 // RANDOM has a mirror in common/utilities.h that the random helpers read.
 void lf_mirrorRandom(const BoolParameter& parameter) {
     if (&parameter == &g_RANDOM) g_randomEnabled.store(parameter.current.load());
@@ -201,7 +207,7 @@ bool BoolParameter::read(const pugi::xml_document& document) {
 
 void BoolParameter::addToNewFile(pugi::xml_node parameters) {
     if (!gf_appendBoolParameterElement(parameters, name, defaultValue)) {
-        gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, lf_boolText(current.load()));
+        lf_logNotAdded(name, lf_boolText(current.load()));
     }
     current.store(defaultValue);
     lf_mirrorRandom(*this);
@@ -225,7 +231,7 @@ bool IntParameter::read(const pugi::xml_document& document, bool log) {
 
 void IntParameter::addToNewFile(pugi::xml_node parameters) {
     if (!gf_appendIntParameterElement(parameters, name, defaultValue)) {
-        gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, current.load());
+        lf_logNotAdded(name, current.load());
     }
     current.store(defaultValue);
     logValue();
@@ -237,18 +243,25 @@ void IntParameter::save() const {
 
 void IntParameter::logValue() const { gf_log("{}={}", name, current.load()); }
 
-bool StringParameter::read(const pugi::xml_document& document) {
-    const auto element = gf_findParameterElement(document, name);
-    current.set(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
-    logValue();
+namespace {
+// current from the document, or the default; true when the element was found.
+bool lf_readText(const pugi::xml_document& document, StringParameter& parameter) {
+    const auto element = gf_findParameterElement(document, parameter.name);
+    parameter.current.set(element ? gf_attributeAsString(element, kValueAttribute) : parameter.defaultValue);
     return static_cast<bool>(element);
+}
+}  // namespace
+
+bool StringParameter::read(const pugi::xml_document& document) {
+    const bool found = lf_readText(document, *this);
+    logValue();
+    return found;
 }
 
 bool StringParameter::readLiveryFolder(const pugi::xml_document& document) {
-    const auto element = gf_findParameterElement(document, name);
-    current.set(element ? gf_attributeAsString(element, kValueAttribute) : defaultValue);
+    const bool found = lf_readText(document, *this);
     if (!current.empty()) logValue();
-    return static_cast<bool>(element);
+    return found;
 }
 
 bool StringParameter::removeFromFile(pugi::xml_document& document) const {
@@ -260,7 +273,7 @@ bool StringParameter::removeFromFile(pugi::xml_document& document) const {
 
 void StringParameter::addToNewFile(pugi::xml_node parameters) {
     if (!gf_appendParameterElement(parameters, name, defaultValue)) {
-        gf_log("{}adding init xml parameter {} with {} failed!", "===> ", name, current.get());
+        lf_logNotAdded(name, current.get());
     }
     current.set(defaultValue);
     logValue();
