@@ -151,28 +151,32 @@ void gf_resetStandLearning() {
     lf_forgetNearestStand();
 }
 
-bool gf_addRealOption(int standNumber, const FlightData& aircraft, bool fillGap, WeekSlot point, bool final) {
-    try {
-        if (g_stands.empty() || aircraft.registration.empty() || aircraft.callsign.empty()) return false;
-        ParkPosition* stand = lf_standByNumber(standNumber);
-        if (stand == nullptr) return false;
-        return lf_learnAtStand(*stand, aircraft, kRealOption, fillGap, point, final);
-    } catch (const std::exception& e) {
-        gf_logMarked(fmt::format("Add real option exception, hh_now: {}, {}", gf_weekSlotHalfHour(point), e.what()));
-        return false;
-    }
-}
+namespace {
 
-bool lf_addSoftOption(int standNumber, const FlightData& aircraft, bool fillGap, WeekSlot point) {
+// The learning at the stand of that number; an error is logged, never thrown.
+bool lf_learnAtNumberedStand(int standNumber, const FlightData& aircraft, int kind, bool fillGap, WeekSlot point,
+                             bool final) {
     try {
         if (g_stands.empty()) return false;
         ParkPosition* stand = lf_standByNumber(standNumber);
         if (stand == nullptr) return false;
-        return lf_learnAtStand(*stand, aircraft, kSoftOption, fillGap, point, false);
+        return lf_learnAtStand(*stand, aircraft, kind, fillGap, point, final);
     } catch (const std::exception& e) {
-        gf_logMarked(fmt::format("Add soft option exception, hh_now: {}, {}", gf_weekSlotHalfHour(point), e.what()));
+        gf_logMarked(fmt::format("Add {} option exception, hh_now: {}, {}", kind == kRealOption ? "real" : "soft",
+                                 gf_weekSlotHalfHour(point), e.what()));
         return false;
     }
+}
+
+}  // namespace
+
+bool gf_addRealOption(int standNumber, const FlightData& aircraft, bool fillGap, WeekSlot point, bool final) {
+    if (aircraft.registration.empty() || aircraft.callsign.empty()) return false;
+    return lf_learnAtNumberedStand(standNumber, aircraft, kRealOption, fillGap, point, final);
+}
+
+bool lf_addSoftOption(int standNumber, const FlightData& aircraft, bool fillGap, WeekSlot point) {
+    return lf_learnAtNumberedStand(standNumber, aircraft, kSoftOption, fillGap, point, false);
 }
 
 void lf_fillSlotsSameDay(WeekSlot point, const FlightData& aircraft, int count, int standNumber, int optionId) {
