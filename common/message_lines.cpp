@@ -65,26 +65,24 @@ void gf_clearErrorLine() {
     gf_invalidateBand(Band::message);
 }
 
-void gf_clearWindowLines() {
+namespace {
+// Both lines emptied, and with resetSeconds the window's seconds from 0, in
+// one step under the lock.
+void lf_emptyWindowLines(bool resetSeconds) {
     {
         std::lock_guard lock(g_windowLinesMutex);
         g_errorLine.clear();
         g_messageLine.clear();
         g_messageShownAt = 0;
+        if (resetSeconds) g_windowSeconds = 0;
     }
     gf_invalidateBand(Band::message);
 }
+}  // namespace
 
-void gf_resetWindowLines() {
-    {
-        std::lock_guard lock(g_windowLinesMutex);
-        g_errorLine.clear();
-        g_messageLine.clear();
-        g_messageShownAt = 0;
-        g_windowSeconds = 0;
-    }
-    gf_invalidateBand(Band::message);
-}
+void gf_clearWindowLines() { lf_emptyWindowLines(false); }
+
+void gf_resetWindowLines() { lf_emptyWindowLines(true); }
 
 void gf_ageMessageLine() {
     const int now = g_windowSeconds.fetch_add(1) + 1;

@@ -23,46 +23,49 @@ void lf_checkLength(std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The texts of one direction's failures.
+struct ConversionTexts {
+    const char* invalid;   // the input holds a sequence the encoding forbids
+    const char* noLength;  // the length of the result could not be had
+    const char* failed;    // the conversion itself failed
+    int direction;
+};
+
+// The system's two steps: the length of the result, then the conversion into
+// a result of that length.
+template <class Result, class Input>
+Result lf_convert(Input input, platform::CodecStep (*lengthOf)(Input),
+                  platform::CodecStep (*convert)(Input, typename Result::value_type*, int),
+                  const ConversionTexts& texts) {
+    if (input.empty()) return {};
+    lf_checkLength(input.size());
+    const platform::CodecStep needed = lengthOf(input);
+    if (needed.length == 0) lf_throwConversion(needed, texts.invalid, texts.noLength, texts.direction);
+    Result result(static_cast<std::size_t>(needed.length), typename Result::value_type{});
+    const platform::CodecStep converted = convert(input, result.data(), needed.length);
+    if (converted.length == 0) lf_throwConversion(converted, texts.invalid, texts.failed, texts.direction);
+    result.resize(static_cast<std::size_t>(converted.length));
+    return result;
+}
+
+}  // namespace
+
 std::u16string gf_utf8ToWide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    lf_checkLength(utf8.size());
-    constexpr const char* invalid = "Invalid UTF-8 sequence found in input string.";
-    const platform::CodecStep needed = platform::utf16LengthOfUtf8(utf8);
-    if (needed.length == 0) {
-        lf_throwConversion(needed, invalid,
-                           "Cannot get result string length when converting from UTF-8 to UTF-16 "
-                           "(MultiByteToWideChar failed).",
-                           win32::Utf8ConversionException::kFromUtf8);
-    }
-    std::u16string wide(static_cast<std::size_t>(needed.length), u'\0');
-    const platform::CodecStep converted = platform::utf8ToUtf16(utf8, wide.data(), needed.length);
-    if (converted.length == 0) {
-        lf_throwConversion(converted, invalid, "Cannot convert from UTF-8 to UTF-16 (MultiByteToWideChar failed).",
-                           win32::Utf8ConversionException::kFromUtf8);
-    }
-    wide.resize(static_cast<std::size_t>(converted.length));
-    return wide;
+    static constexpr ConversionTexts kTexts{
+        "Invalid UTF-8 sequence found in input string.",
+        "Cannot get result string length when converting from UTF-8 to UTF-16 (MultiByteToWideChar failed).",
+        "Cannot convert from UTF-8 to UTF-16 (MultiByteToWideChar failed).", win32::Utf8ConversionException::kFromUtf8};
+    return lf_convert<std::u16string>(utf8, &platform::utf16LengthOfUtf8, &platform::utf8ToUtf16, kTexts);
 }
 
 std::string gf_wideToUtf8(std::u16string_view utf16) {
-    if (utf16.empty()) return {};
-    lf_checkLength(utf16.size());
-    constexpr const char* invalid = "Invalid UTF-16 sequence found in input string.";
-    const platform::CodecStep needed = platform::utf8LengthOfUtf16(utf16);
-    if (needed.length == 0) {
-        lf_throwConversion(needed, invalid,
-                           "Cannot get result string length when converting from UTF-16 to UTF-8 "
-                           "(WideCharToMultiByte failed).",
-                           win32::Utf8ConversionException::kFromUtf16);
-    }
-    std::string utf8(static_cast<std::size_t>(needed.length), '\0');
-    const platform::CodecStep converted = platform::utf16ToUtf8(utf16, utf8.data(), needed.length);
-    if (converted.length == 0) {
-        lf_throwConversion(converted, invalid, "Cannot convert from UTF-16 to UTF-8 (WideCharToMultiByte failed).",
-                           win32::Utf8ConversionException::kFromUtf16);
-    }
-    utf8.resize(static_cast<std::size_t>(converted.length));
-    return utf8;
+    static constexpr ConversionTexts kTexts{
+        "Invalid UTF-16 sequence found in input string.",
+        "Cannot get result string length when converting from UTF-16 to UTF-8 (WideCharToMultiByte failed).",
+        "Cannot convert from UTF-16 to UTF-8 (WideCharToMultiByte failed).", win32::Utf8ConversionException::kFromUtf16};
+    return lf_convert<std::string>(utf16, &platform::utf8LengthOfUtf16, &platform::utf16ToUtf8, kTexts);
 }
 
 std::filesystem::path gf_pathFromUtf8(std::string_view utf8) {
