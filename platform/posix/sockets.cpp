@@ -68,6 +68,19 @@ void lf_noteError() { t_lastSocketError = lf_winsockCode(errno); }
 
 int lf_fd(SocketHandle socket) { return static_cast<int>(socket); }
 
+// A call that returns 0 on success: true, else its error noted.
+bool lf_succeeded(int result) {
+    if (result == 0) return true;
+    lf_noteError();
+    return false;
+}
+
+// Switches an int-valued socket option on.
+bool lf_switchOn(SocketHandle socket, int level, int option) {
+    const int one = 1;
+    return lf_succeeded(::setsockopt(lf_fd(socket), level, option, &one, sizeof one));
+}
+
 sockaddr_in lf_address(std::uint32_t address, std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -95,11 +108,7 @@ SocketHandle openTcpSocket() { return lf_open(SOCK_STREAM, IPPROTO_TCP); }
 
 bool bindSocket(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
     const auto a = lf_address(loopbackOnly ? kLoopbackAddress : INADDR_ANY, port);
-    if (::bind(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
+    return lf_succeeded(::bind(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a));
 }
 
 std::uint16_t localPort(SocketHandle socket) {
@@ -147,33 +156,12 @@ bool setBlocking(SocketHandle socket, bool blocking) {
         return false;
     }
     const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    if (::fcntl(lf_fd(socket), F_SETFL, wanted) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
+    return lf_succeeded(::fcntl(lf_fd(socket), F_SETFL, wanted));
 }
 
-bool setListenAddressOption(SocketHandle socket) {
-    const int one = 1;
-    if (::setsockopt(lf_fd(socket), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
-}
+bool setListenAddressOption(SocketHandle socket) { return lf_switchOn(socket, SOL_SOCKET, SO_REUSEADDR); }
 
-bool listenSocket(SocketHandle socket) {
-    if (::listen(lf_fd(socket), SOMAXCONN) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
-}
-
-bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
-    return setListenAddressOption(socket) && bindSocket(socket, loopbackOnly, port) && listenSocket(socket);
-}
+bool listenSocket(SocketHandle socket) { return lf_succeeded(::listen(lf_fd(socket), SOMAXCONN)); }
 
 int waitReadable(SocketHandle socket, int timeoutMs) {
     if (socket == kNoSocket) {
@@ -224,21 +212,10 @@ bool peerAddress(SocketHandle socket, std::uint32_t& address) {
 
 bool connectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     const auto a = lf_address(address, port);
-    if (::connect(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
+    return lf_succeeded(::connect(lf_fd(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a));
 }
 
-bool setNoDelay(SocketHandle socket) {
-    const int one = 1;
-    if (::setsockopt(lf_fd(socket), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
-        lf_noteError();
-        return false;
-    }
-    return true;
-}
+bool setNoDelay(SocketHandle socket) { return lf_switchOn(socket, IPPROTO_TCP, TCP_NODELAY); }
 
 int receiveSome(SocketHandle socket, char* buffer, int size) {
     const auto n = ::recv(lf_fd(socket), buffer, static_cast<std::size_t>(size), 0);

@@ -87,10 +87,6 @@ bool setListenAddressOption(SocketHandle socket) {
 
 bool listenSocket(SocketHandle socket) { return ::listen(lf_raw(socket), SOMAXCONN) == 0; }
 
-bool listenOn(SocketHandle socket, bool loopbackOnly, std::uint16_t port) {
-    return setListenAddressOption(socket) && bindSocket(socket, loopbackOnly, port) && listenSocket(socket);
-}
-
 int waitReadable(SocketHandle socket, int timeoutMs) {
     if (socket == kNoSocket) {
         ::WSASetLastError(WSAENOTSOCK);
