@@ -311,9 +311,6 @@ void gf_installProgramServices() {
     };
     links.searchCoupledCallsigns = lf_searchForCoupledCsAroundThisTime;
     links.matchLiveAircraft = [](LiveAircraft& aircraft) { gf_matchLiveAircraft(aircraft); };
-    links.sendUserPosition = [] {
-        if (const auto services = gf_runServices()) services->gf_sendUserPosition();
-    };
     gf_setTrafficLinks(std::move(links));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
@@ -343,7 +340,6 @@ void gf_installProgramServices() {
     user.maxHalfSpan = [] { return g_maxHalfSpan; };
     user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };
     gf_setUserAircraftServices(std::move(user));
-    gf_setRealTrafficLossHandler([] { gf_runServices()->removeAllLiveAircraft(); });
 }
 
 void gf_startSimConnectThread() {

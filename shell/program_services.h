@@ -82,10 +82,11 @@ public:
     void removeStaticTwinsOfLive() override;
 };
 
-// Installs ProgramServices as the run services, the user aircraft of the
-// simulator link as the traffic side's user aircraft, the traffic side's half
-// spans as the simulator link's (one provider for both), and the removal of
-// the live aircraft as what a lost RealTraffic link does. Before the first run.
+// Installs ProgramServices as the run services, and the hooks that connect
+// the subsystems: the traffic side's links, the simulator link's user
+// aircraft services (the database's half spans, one provider for both), the
+// start-up's reads and scans and the window's control actions. Before the
+// first run.
 void gf_installProgramServices();
 
 // Starts SimClient on a thread of its own for the current run. A thread of an

@@ -15,8 +15,10 @@
 #include "support/realtraffic_client.h"
 #include "tests/shell/run_services_fake.h"
 #include "tests/simlink/standin_driver.h"
+#include "traffic/aircraft_objects.h"
 #include "traffic/realtraffic_link.h"
 #include "traffic/traffic_links.h"
+#include "traffic/traffic_tick.h"
 #include "traffic/udp_readers.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ using platform::SocketHandle;
 using std::chrono::milliseconds;
 
 // The program's services, with the calls the runner makes recorded and the
-// traffic tick reduced to its once-a-second position call.
+// traffic tick reduced to its once-a-second position call and its removals.
 class RunnerServices : public ProgramServices {
 public:
     void gf_initTrafficContainers() override { note("gf_initTrafficContainers"); }
@@ -62,13 +64,10 @@ public:
         note("gf_closeRealTrafficServer");
         ProgramServices::gf_closeRealTrafficServer();
     }
+    // The position once a second, and the removals handed on as they come.
     void gf_trafficTick() override {
         if (++ticks % 100 == 0) ProgramServices::gf_sendUserPosition();
-    }
-    // The live aircraft of the run: one object, removed through the queue.
-    void removeAllLiveAircraft() override {
-        note("removeAllLiveAircraft");
-        lf_queueRemoveObject(500);
+        ProgramServices::moveRemoveQueueToSimConnect();
     }
     std::vector<std::string> calls() {
         std::lock_guard lock(mutex_);
@@ -163,7 +162,7 @@ protected:
         g_rtEditionText.clear();
         g_qnhReader.boundPort = 0;
         g_trafficReader.boundPort = 0;
-        gf_setRealTrafficLossHandler({});
+        gf_resetTraffic();
         gf_setTrafficLinks({});
         gf_setUserAircraftServices({});
         RunFixture::TearDown();
@@ -363,6 +362,12 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     flightRunning();
     flightScript(1);
     stopInLoop = false;
+    // The live aircraft of the run: one object in the simulator.
+    LiveAircraft& live = gf_appendLive(LiveAircraft{});
+    live.id = 10001;
+    live.callsign = "KLM1";
+    gf_setSimState(live, kPresent);
+    gf_setObjectId(live, 500);
     Client client;
     std::atomic<bool> returned{false};
     std::atomic<bool> sawDown{false};
@@ -385,7 +390,7 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     const auto base = script;
     script = [&, base](milliseconds last) {
         base(last);
-        if (gf_mainLoopRunning() && !g_rtLinkUp && runner->called("removeAllLiveAircraft")) {
+        if (gf_mainLoopRunning() && !g_rtLinkUp && g_liveAircraft.front().simState == kRemoving) {
             sawDown = true;
             test::gf_standin("frame");  // the removal goes out with the next frame
         }
@@ -398,9 +403,7 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     EXPECT_EQ(g_rtEditionText.get(), "RT prof edition: 10.0.216");
     EXPECT_TRUE(runner->called("gf_sendSimTime"));
     EXPECT_TRUE(sawDown);
-    const auto calls = runner->calls();
-    const auto removals = std::count(calls.begin(), calls.end(), "removeAllLiveAircraft");
-    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(countLines(logLines(), "RealTraffic gone?"), 1);
     const auto trace = test::gf_standinTrace();
     EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.find("AIRemoveObject 500") != std::string::npos; }));
