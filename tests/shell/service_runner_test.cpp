@@ -43,30 +43,30 @@ using std::chrono::milliseconds;
 // traffic tick reduced to its once-a-second position call and its removals.
 class RunnerServices : public ProgramServices {
 public:
-    void gf_initTrafficContainers() override { note("gf_initTrafficContainers"); }
-    void gf_sendUserPosition() override {
-        note("gf_sendUserPosition");
-        ProgramServices::gf_sendUserPosition();
+    void initTrafficContainers() override { note("initTrafficContainers"); }
+    void sendUserPosition() override {
+        note("sendUserPosition");
+        ProgramServices::sendUserPosition();
     }
-    void gf_sendSimTime() override {
-        note("gf_sendSimTime");
-        ProgramServices::gf_sendSimTime();
+    void sendSimTime() override {
+        note("sendSimTime");
+        ProgramServices::sendSimTime();
     }
-    void gf_setAcceptTraffic(bool accept) override {
+    void setAcceptTraffic(bool accept) override {
         note(accept ? "gate open" : "gate closed");
-        ProgramServices::gf_setAcceptTraffic(accept);
+        ProgramServices::setAcceptTraffic(accept);
     }
     void copyUserPositionToReader() override {
         note("copyUserPositionToReader");
         ProgramServices::copyUserPositionToReader();
     }
-    void gf_closeRealTrafficServer() override {
-        note("gf_closeRealTrafficServer");
-        ProgramServices::gf_closeRealTrafficServer();
+    void closeRealTrafficServer() override {
+        note("closeRealTrafficServer");
+        ProgramServices::closeRealTrafficServer();
     }
     // The position once a second, and the removals handed on as they come.
-    void gf_trafficTick() override {
-        if (++ticks % 100 == 0) ProgramServices::gf_sendUserPosition();
+    void trafficTick() override {
+        if (++ticks % 100 == 0) ProgramServices::sendUserPosition();
         ProgramServices::moveRemoveQueueToSimConnect();
     }
     std::vector<std::string> calls() {
@@ -115,6 +115,7 @@ protected:
         gf_installProgramServices();  // the hooks between the subsystems
         runner = std::make_shared<RunnerServices>();
         gf_setRunServices(runner);
+        gf_setStopServices(runner);
         gf_installWindowLines();
         gf_setExitStarter([this](ExitReason reason, int delay) {
             std::lock_guard lock(stopsMutex_);
@@ -215,7 +216,7 @@ TEST_F(ServiceRunnerTest, MainMenuIsWaitedForInTenthsUntilTheUserCloses) {
     EXPECT_EQ(s.size(), 30u);
     EXPECT_EQ(countOf(s, 100), 30);
     EXPECT_EQ(countLines(logLines(), "===>"), 0);  // nothing failed meanwhile
-    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"initTrafficContainers"});
     EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
     EXPECT_TRUE(stops.empty());
 }
@@ -246,7 +247,7 @@ TEST_F(ServiceRunnerTest, PositionIsAskedUntilKnownThenTheRunReachesTheMainLoop)
     EXPECT_NE(g_trafficReader.boundPort.load(), 0);
     const auto c = runner->calls();
     const std::vector<std::string> head(c.begin(), c.begin() + std::min<std::size_t>(c.size(), 5));
-    EXPECT_EQ(head, (std::vector<std::string>{"gf_initTrafficContainers", "gate closed", "gf_sendUserPosition",
+    EXPECT_EQ(head, (std::vector<std::string>{"initTrafficContainers", "gate closed", "sendUserPosition",
                                               "copyUserPositionToReader", "gate open"}));
     EXPECT_TRUE(stops.empty());
 }
@@ -264,7 +265,7 @@ TEST_F(ServiceRunnerTest, ClosingWhileTheUserIsAtZeroZeroEndsTheRun) {
     };
     gf_runService();
     EXPECT_EQ(halfSeconds, 6);
-    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"initTrafficContainers"});
     EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
     EXPECT_TRUE(stops.empty());
 }
@@ -332,7 +333,7 @@ TEST_F(ServiceRunnerTest, AerowinxNeedsNeitherServerNorHandshake) {
     EXPECT_FALSE(g_useRtTime);
     EXPECT_TRUE(g_rtLinkUp);
     EXPECT_FALSE(countLines(logLines(), "Waiting for RealTraffic"));
-    EXPECT_FALSE(runner->called("gf_sendSimTime"));
+    EXPECT_FALSE(runner->called("sendSimTime"));
     EXPECT_TRUE(runner->called("gate open"));
 }
 
@@ -401,7 +402,7 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     const auto seen = peer.get();
     EXPECT_EQ(seen, (std::vector<std::string>{"Qs999=version", "Qs123=", "Qs121=", "Qs121=", "Qs121="}));
     EXPECT_EQ(g_rtEditionText.get(), "RT prof edition: 10.0.216");
-    EXPECT_TRUE(runner->called("gf_sendSimTime"));
+    EXPECT_TRUE(runner->called("sendSimTime"));
     EXPECT_TRUE(sawDown);
     EXPECT_EQ(countLines(logLines(), "RealTraffic gone?"), 1);
     const auto trace = test::gf_standinTrace();
