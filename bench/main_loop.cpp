@@ -23,7 +23,7 @@ public:
         stamps.reserve(static_cast<std::size_t>(cycles) + 1);
     }
     bool simRunning() override { return true; }
-    void gf_trafficTick() override {
+    void trafficTick() override {
         const auto start = SteadyClock::now();
         stamps.push_back(start);
         if (static_cast<int>(stamps.size()) > cycles_) skt::g_stopRequested = true;

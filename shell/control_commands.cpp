@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace skt {
@@ -32,6 +33,24 @@ void lf_noteOrClear(bool show, const std::string& text) {
         gf_showMessage(text, false);
     } else {
         gf_clearMessage();
+    }
+}
+
+// A scan box switched: off clears the note; on while the program starts up
+// restarts it to scan now (first forgetting what was done, when there is
+// something to forget); on later waits for the next start.
+void lf_scanSwitched(bool on, std::string_view what, std::string_view addedWhat, void (*forget)()) {
+    if (!on) {
+        gf_clearMessage();
+    } else if (g_startingUp) {
+        if (forget != nullptr) forget();
+        gf_showMessage(fmt::format("Your {} will be scanned", what), true);
+        gf_requestStop(ExitReason::RESTART_IPP, 2);
+    } else {
+        gf_showMessage(fmt::format("Your {} will be scanned at the next start of {}, recommended after you have "
+                                   "add/removed {}",
+                                   what, kProgramName, addedWhat),
+                       false);
     }
 }
 
@@ -86,30 +105,9 @@ void lf_checkBoxEffect(const CheckBoxParameter& box, bool on) {
     } else if (&box == &g_MSFS_2020) {
         lf_simulatorSwitch(on);
     } else if (&box == &g_SCAN_LIVERIES) {
-        if (!on) {
-            gf_clearMessage();
-        } else if (g_startingUp) {
-            lf_clearLiveriesProcessed();
-            gf_showMessage("Your liveries will be scanned", true);
-            gf_requestStop(ExitReason::RESTART_IPP, 2);
-        } else {
-            gf_showMessage(fmt::format("Your liveries will be scanned at the next start of {}, recommended after "
-                                       "you have add/removed AI aircraft models/liveries",
-                                       kProgramName),
-                           false);
-        }
+        lf_scanSwitched(on, "liveries", "AI aircraft models/liveries", lf_clearLiveriesProcessed);
     } else if (&box == &g_SCAN_AIRPORTS) {
-        if (!on) {
-            gf_clearMessage();
-        } else if (g_startingUp) {
-            gf_showMessage("Your airports will be scanned", true);
-            gf_requestStop(ExitReason::RESTART_IPP, 2);
-        } else {
-            gf_showMessage(fmt::format("Your airports will be scanned at the next start of {}, recommended after "
-                                       "you have add/removed airports",
-                                       kProgramName),
-                           false);
-        }
+        lf_scanSwitched(on, "airports", "airports", nullptr);
     } else if (&box == &g_LIG_AUTOMATIC) {
         lf_noteOrClear(!on, "The liveries defined by your lfolder parameters will be scanned");
         platform::enableControl(g_AI_PACKAGE_ORDER.hwnd, on);

@@ -50,9 +50,9 @@ ExitThreads& lf_exitThreads() {
 bool lf_isRestart(ExitReason reason) { return reason == ExitReason::RESTART || reason == ExitReason::RESTART_IPP; }
 
 // The run state back to what a new run expects, in groups.
-void lf_resetRunState(RunServices& services, ExitReason reason) {
+void lf_resetRunState(StopServices& services, ExitReason reason) {
     gf_clearWindowLines();
-    services.gf_resetRealTrafficState();
+    services.resetReaderState();
     if (reason != ExitReason::RESTART_IPP) {
         // A restart the simulator caused does not scan again.
         g_SCAN_LIVERIES.current = false;
@@ -77,18 +77,18 @@ void lf_resetRunState(RunServices& services, ExitReason reason) {
     services.resetUserAircraft();
     gf_storeInjectionRadius(g_LATERAL_RANGE.set(g_LATERAL_RANGE.current));
     services.resetSimConnectLink();
-    services.gf_resetTraffic();
+    services.resetTraffic();
     gf_resetWindowLines();
     gf_resetDisplayFields();
 }
 
-void lf_post(RunServices& services, platform::AppMessage message) {
+void lf_post(StopServices& services, platform::AppMessage message) {
     if (services.mainWindowExists()) services.postAppMessage(message);
 }
 
 // Steps of the exit sequence; false when a newer stop took over during the
 // restart countdown, which then owns the flags and the window.
-bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, std::uint64_t serial) {
+bool lf_exitSequence(StopServices& services, RunClock& clock, int restartDelay, std::uint64_t serial) {
     const ExitLimits limits = lf_limits();
     const auto reason = static_cast<ExitReason>(g_exitReason.load());
     gf_log("Exiting: {}", gf_exitReasonName(reason));
@@ -106,15 +106,15 @@ bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, s
     if (!gf_closeMainLoop(limits.mainLoop)) {
         // A cycle still busy with the RealTraffic link: closing the link
         // ends any wait on it (each wait holds the link for 100 ms at most).
-        services.gf_closeRealTrafficServer();
+        services.closeRealTrafficServer();
         if (!gf_closeMainLoop(limits.mainLoop)) gf_logMarked("The main loop is still running at the stop");
     }
 
     services.removeAllLiveAircraft();
-    services.gf_removeAllStatics();
+    services.removeAllStatics();
     services.moveRemoveQueueToSimConnect();
     clock.sleepFor(seconds(1));
-    services.gf_closeRealTrafficServer();
+    services.closeRealTrafficServer();
     if (reason == ExitReason::SYSTEM_ERROR) {
         clock.sleepFor(seconds(5));
     } else if (reason == ExitReason::USER_CLOSED_SIM) {
@@ -134,7 +134,7 @@ bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, s
     }
 
     services.clearLiveryCache();
-    services.gf_removeFlightPlanFolder();
+    services.removeFlightPlanFolder();
     const bool restart = lf_isRestart(reason) && threadsEnded;
     g_restartPending = restart;
     if (!restart) {
@@ -142,10 +142,10 @@ bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, s
         g_DESTINATION.save();
         g_BLOCK_CALLSIGN.set(std::string());
         g_BLOCK_CALLSIGN.save();
-        services.gf_writeMatchingSummary();
-        services.gf_logNoMatchFound();
+        services.writeMatchingSummary();
+        services.logNoMatchFound();
     }
-    if (services.parkAirportSet()) services.gf_leaveParkAirport();
+    if (services.parkAirportSet()) services.leaveParkAirport();
 
     if (restart) {
         lf_resetRunState(services, reason);  // lowers g_stopRequested, reason NOT_YET_SET
@@ -165,7 +165,7 @@ bool lf_exitSequence(RunServices& services, RunClock& clock, int restartDelay, s
 
 // A step failed: the stop must still end, or neither a restart nor a new stop
 // could ever come. The program ends.
-void lf_endFailedStop(RunServices& services, std::uint64_t serial) noexcept {
+void lf_endFailedStop(StopServices& services, std::uint64_t serial) noexcept {
     try {
         if (gf_stopSerial() != serial) return;
         services.stopSimConnectThread();
@@ -188,7 +188,7 @@ void gf_setExitLimits(ExitLimits limits) {
 void FinalExit(int restartDelay) {
     std::lock_guard sequence(g_exitSequenceMutex);
     const std::uint64_t serial = gf_stopSerial();
-    const auto services = gf_runServices();
+    const auto services = gf_stopServices();
     const auto clock = gf_runClock();
     try {
         lf_exitSequence(*services, *clock, restartDelay, serial);

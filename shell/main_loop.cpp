@@ -43,44 +43,44 @@ constexpr unsigned kTimerResolutionMs = 1;
 // The 15-second jobs; the 30-second job follows in its seconds.
 void lf_every15Seconds(RunServices& services, int n) {
     services.copyUserPositionToReader();
-    if (g_useRtTime) services.gf_sendSimTime();
-    if (services.reservedStandNamed()) services.gf_removeStaticAtReservedStand();
+    if (g_useRtTime) services.sendSimTime();
+    if (services.reservedStandNamed()) services.removeStaticAtReservedStand();
     lf_serveRecheckRequest();
     if (g_parkingRenewalRequested) {
         if (!g_parkingRenewalPhase) {
             // First phase: lock the parking controls and collect the names of
             // the live traffic around the user for 15 seconds.
             g_parkingRenewalPhase = true;
-            services.gf_lockParkingControls();
+            services.lockParkingControls();
             services.startLiveNameCollection();
         } else {
             g_parkingRenewalPhase = false;
             gf_clearWindowLines();
-            if (services.parkAirportHasStands()) services.gf_adjustParking();
+            if (services.parkAirportHasStands()) services.adjustParking();
             g_parkingRenewalRequested = false;
         }
     }
     if (g_trafficReaderState == kReaderQuiet || g_weatherReaderState == kReaderQuiet) {
-        services.gf_updateReaderLights();
+        services.updateReaderLights();
     }
     if (n % 30 == 0) lf_every30Seconds();
 }
 
 // The jobs of the seconds that are not multiples of 15.
 void lf_otherSeconds(RunServices& services, int n) {
-    if (n % 16 == 0 && !g_parkingRenewalPhase) services.gf_staticParkingStep(false);
-    if (n % 59 == 0) services.gf_updateReaderLights();
+    if (n % 16 == 0 && !g_parkingRenewalPhase) services.staticParkingStep(false);
+    if (n % 59 == 0) services.updateReaderLights();
     if (n % 61 == 0 && services.staticAndLiveAircraft()) services.removeStaticTwinsOfLive();
-    if (g_CALLSIGN_OBJECTIDS.current && g_MSFS_2020.current && n % 62 == 0) services.gf_writeCallsign2ObjectId();
+    if (g_CALLSIGN_OBJECTIDS.current && g_MSFS_2020.current && n % 62 == 0) services.writeCallsignReport();
 }
 
 void lf_runLoop(RunServices& services, RunClock& clock) {
-    services.gf_staticParkingStep(true);
-    services.gf_updateReaderLights();
+    services.staticParkingStep(true);
+    services.updateReaderLights();
     g_secondsCounter = 0;
     auto deadline = clock.now() + kCycle;
     g_nowWeekSlot = gf_weekSlotNow();
-    services.gf_setAcceptTraffic(true);
+    services.setAcceptTraffic(true);
     platform::enableControl(g_CALLSIGN_2_OBJECTID.hwnd, true);
     const platform::TimerResolution resolution(kTimerResolutionMs);
     while (lf_mainLoopCycle()) {
@@ -105,7 +105,7 @@ void mainLoop() {
         // A user error ends the run without a stop: the records that the
         // readers still deliver must not pile up while the window waits.
         try {
-            services->gf_setAcceptTraffic(false);
+            services->setAcceptTraffic(false);
         } catch (...) {
             lf_reportException("mainLoop");
         }
@@ -134,7 +134,7 @@ bool lf_mainLoopCycle() {
         lf_idleCycle();
         return true;
     }
-    services->gf_trafficTick();
+    services->trafficTick();
 #ifdef SKT_TICK_TIMES
     record.ticked = std::chrono::steady_clock::now();
     record.measured = true;
@@ -156,19 +156,19 @@ void lf_everySecond() {
     if (g_flightPaused) {
         g_flightPaused = false;
         gf_log("{} Flight resumed", gf_utcClockText());
-        services->gf_setAcceptTraffic(true);
+        services->setAcceptTraffic(true);
     }
     gf_ageMessageLine();
-    services->lf_updateCounts();
+    services->updateCounts();
     g_nowWeekSlot = gf_weekSlotNow();
     ++g_secondsCounter;
     services->replacementCheck();
     if (g_lookupRequested) {
-        services->gf_lookUpCallsign();
+        services->lookUpCallsign();
         g_lookupRequested = false;
     }
     if (g_flushStaticRequested) {
-        services->gf_removeAllStatics();
+        services->removeAllStatics();
         g_flushStaticRequested = false;
         if (!g_INITIAL_LOAD_ONLY.current) {
             // Only for this run: parameters.xml keeps the user's value.
@@ -177,7 +177,7 @@ void lf_everySecond() {
         }
     }
     if (services->userOnGround()) {
-        if (g_COLLISION_USER_GND.current) services->gf_avoidUserCollisionGround();
+        if (g_COLLISION_USER_GND.current) services->avoidUserCollisionGround();
     } else if (g_COLLISION_USER_AIR.current) {
         services->avoidUserCollisionAir();
     }
@@ -195,18 +195,18 @@ void lf_everySecond() {
 void lf_idleCycle() {
     const auto services = gf_runServices();
     if (!g_flightPaused) {
-        services->gf_setAcceptTraffic(false);
+        services->setAcceptTraffic(false);
         g_flightPaused = true;
         g_idleCountdown = kIdleCyclesPerSecond;
         services->clearPositionUpdates();
         gf_log("{} Flight not running", gf_utcClockText());
     }
-    services->gf_processSimEvents();
+    services->processSimEvents();
     if (--g_idleCountdown == 0) {
         lf_serveRecheckRequest();
-        services->gf_sendUserPosition();
+        services->sendUserPosition();
         g_idleCountdown = kIdleCyclesPerSecond;
-        services->lf_updateCounts();
+        services->updateCounts();
         g_nowWeekSlot = gf_weekSlotNow();
     }
 }
@@ -217,7 +217,7 @@ void lf_every30Seconds() {
         services->clearNoMatchFound();
         g_noMatchResetRequested = false;
     }
-    if (g_AUTO_RANGE.current) services->gf_autoRange();
+    if (g_AUTO_RANGE.current) services->adjustInjectionRadius();
     if (g_readerError) {
         gf_showError("1001: RT error");
         gf_requestStop(ExitReason::SYSTEM_ERROR, 0);
@@ -227,13 +227,13 @@ void lf_every30Seconds() {
     g_nextRenewalMinutes = 20 - ((n / 60) % 20);
     gf_invalidateBand(Band::controls);
     if (n % 1200 != 0) return;
-    services->gf_logNoMatchFound();
+    services->logNoMatchFound();
     if (services->airportFileLoaded() && !g_INITIAL_LOAD_ONLY.current && !g_parkingRenewalRequested) {
         g_parkingRenewalRequested = true;
     }
     if (n % 86400 == 0) {
         g_secondsCounter = 0;
-        services->gf_writeMatchingSummary();
+        services->writeMatchingSummary();
         services->clearLiveryCache();
     }
 }
@@ -243,7 +243,7 @@ void lf_serveRecheckRequest() {
     const auto services = gf_runServices();
     if (services->staticParkingBusy()) return;  // served when the calculation is done
     std::string text;
-    if (services->gf_recheckParkAirports(true, text)) gf_showMessage(text, true);
+    if (services->recheckParkAirports(true, text)) gf_showMessage(text, true);
     platform::enableControl(g_Re_read.hwnd, true);
     platform::enableControl(g_DESTINATION.hwnd, true);
     g_recheckParkAirports = false;

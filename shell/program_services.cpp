@@ -32,6 +32,7 @@
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "shell/startup_hooks.h"
+#include "shell/thread_record.h"
 #include "shell/window_controls.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
@@ -51,7 +52,6 @@
 #include "traffic/udp_readers.h"
 #include "traffic/user_collisions.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -63,14 +63,8 @@ namespace {
 
 // The SimConnect thread of the current run. Never destroyed: a thread that
 // was let go at a stop may still reach it while the process ends.
-struct SimConnectThread {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::jthread thread;   // joinable until joined or let go
-    bool running = false;  // SimClient has not returned yet
-};
-SimConnectThread& lf_simConnectThread() {
-    static SimConnectThread* record = new SimConnectThread;
+ThreadRecord& lf_simConnectThread() {
+    static ThreadRecord* record = new ThreadRecord;
     return *record;
 }
 
@@ -97,19 +91,7 @@ void ProgramServices::stopSimConnectThread() {
 }
 
 bool ProgramServices::joinSimConnectThread(std::chrono::milliseconds limit) {
-    auto& record = lf_simConnectThread();
-    std::unique_lock lock(record.mutex);
-    const bool ended = record.changed.wait_for(lock, limit, [&record] { return !record.running; });
-    std::jthread thread = std::move(record.thread);
-    lock.unlock();
-    if (thread.joinable()) {
-        if (ended) {
-            thread.join();
-        } else {
-            thread.detach();  // let go: the next run must not wait on it for good
-        }
-    }
-    return ended;
+    return gf_joinRecordedThread(lf_simConnectThread(), limit);
 }
 
 void ProgramServices::resetUserAircraft() { gf_resetUserAircraft(); }
@@ -125,35 +107,35 @@ void ProgramServices::stopReaders() {
     g_trafficReader.stop();
 }
 
-void ProgramServices::gf_updateReaderLights() { ::skt::gf_updateReaderLights(); }
+void ProgramServices::updateReaderLights() { gf_updateReaderLights(); }
 
 void ProgramServices::copyUserPositionToReader() { g_trafficReader.setUserPosition(lf_userAircraft().position); }
 
 void ProgramServices::startLiveNameCollection() { g_trafficReader.startCollectingCallsigns(); }
 
-void ProgramServices::gf_resetRealTrafficState() { ::skt::gf_resetRealTrafficState(); }
+void ProgramServices::resetReaderState() { gf_resetRealTrafficState(); }
 
 // ---- RealTraffic link ------------------------------------------------------------
-void ProgramServices::gf_sendUserPosition() { ::skt::gf_sendUserPosition(); }
+void ProgramServices::sendUserPosition() { gf_sendUserPosition(); }
 
-void ProgramServices::gf_sendSimTime() { ::skt::gf_sendSimTime(g_simTime.load()); }
+void ProgramServices::sendSimTime() { gf_sendSimTime(g_simTime.load()); }
 
-void ProgramServices::gf_closeRealTrafficServer() { ::skt::gf_closeRealTrafficServer(); }
+void ProgramServices::closeRealTrafficServer() { gf_closeRealTrafficServer(); }
 
 // ---- Traffic -------------------------------------------------------------------
-void ProgramServices::gf_initTrafficContainers() { ::skt::gf_initTrafficContainers(); }
+void ProgramServices::initTrafficContainers() { gf_initTrafficContainers(); }
 
-void ProgramServices::gf_trafficTick() { ::skt::gf_trafficTick(); }
+void ProgramServices::trafficTick() { gf_trafficTick(); }
 
-void ProgramServices::gf_processSimEvents() { ::skt::gf_processSimEvents(); }
+void ProgramServices::processSimEvents() { gf_processSimEvents(); }
 
-void ProgramServices::gf_setAcceptTraffic(bool accept) { ::skt::gf_setAcceptTraffic(accept); }
+void ProgramServices::setAcceptTraffic(bool accept) { gf_setAcceptTraffic(accept); }
 
 bool ProgramServices::staticAndLiveAircraft() { return gf_staticAndLiveAircraft(); }
 
 void ProgramServices::replacementCheck() { gf_replacementCheck(); }
 
-void ProgramServices::gf_avoidUserCollisionGround() { ::skt::gf_avoidUserCollisionGround(); }
+void ProgramServices::avoidUserCollisionGround() { gf_avoidUserCollisionGround(); }
 
 void ProgramServices::avoidUserCollisionAir() { gf_avoidUserCollisionAirAll(); }
 
@@ -167,41 +149,41 @@ void ProgramServices::removeAllLiveAircraft() { gf_removeAllLiveAircraft(); }
 
 void ProgramServices::moveRemoveQueueToSimConnect() { gf_moveRemoveQueueToSimConnect(); }
 
-void ProgramServices::gf_lookUpCallsign() { ::skt::gf_lookUpCallsign(); }
+void ProgramServices::lookUpCallsign() { gf_lookUpCallsign(); }
 
-void ProgramServices::gf_writeCallsign2ObjectId() { ::skt::gf_writeCallsign2ObjectId(); }
+void ProgramServices::writeCallsignReport() { gf_writeCallsign2ObjectId(); }
 
 void ProgramServices::clearLiveryCache() { g_liveryCache.clear(); }
 
 void ProgramServices::clearGhostCallsigns() { g_ghostCallsigns.clear(); }
 
-void ProgramServices::gf_resetTraffic() { ::skt::gf_resetTraffic(); }
+void ProgramServices::resetTraffic() { gf_resetTraffic(); }
 
-void ProgramServices::gf_logNoMatchFound() { ::skt::gf_logNoMatchFound(); }
+void ProgramServices::logNoMatchFound() { gf_logNoMatchFound(); }
 
 void ProgramServices::clearNoMatchFound() { g_noMatchFound.clear(); }
 
-void ProgramServices::gf_removeFlightPlanFolder() { ::skt::gf_removeFlightPlanFolder(); }
+void ProgramServices::removeFlightPlanFolder() { gf_removeFlightPlanFolder(); }
 
-void ProgramServices::gf_writeMatchingSummary() { ::skt::gf_writeMatchingSummary(); }
+void ProgramServices::writeMatchingSummary() { gf_writeMatchingSummary(); }
 
-void ProgramServices::lf_updateCounts() { ::skt::lf_updateCounts(); }
+void ProgramServices::updateCounts() { lf_updateCounts(); }
 
 // ---- Window --------------------------------------------------------------------
 void ProgramServices::resetControlFlags() { gf_resetControlsForRestart(); }
 
 // ---- Static parking --------------------------------------------------------------
-bool ProgramServices::gf_recheckParkAirports(bool reread, std::string& text) {
-    return ::skt::gf_recheckParkAirports(reread, text);
+bool ProgramServices::recheckParkAirports(bool reread, std::string& text) {
+    return gf_recheckParkAirports(reread, text);
 }
 
-void ProgramServices::gf_staticParkingStep(bool first) { ::skt::gf_staticParkingStep(first); }
+void ProgramServices::staticParkingStep(bool first) { gf_staticParkingStep(first); }
 
 bool ProgramServices::reservedStandNamed() { return !g_reservedStand.get().empty(); }
 
-void ProgramServices::gf_removeStaticAtReservedStand() { ::skt::gf_removeStaticAtReservedStand(); }
+void ProgramServices::removeStaticAtReservedStand() { gf_removeStaticAtReservedStand(); }
 
-void ProgramServices::gf_removeAllStatics() { ::skt::gf_removeAllStatics(); }
+void ProgramServices::removeAllStatics() { gf_removeAllStatics(); }
 
 bool ProgramServices::parkAirportSet() { return !g_parkAirportIcao.get().empty(); }
 
@@ -211,15 +193,15 @@ bool ProgramServices::parkAirportHasStands() {
     return !g_stands.empty();
 }
 
-void ProgramServices::gf_adjustParking() { ::skt::gf_adjustParking(); }
+void ProgramServices::adjustParking() { gf_adjustParking(); }
 
 bool ProgramServices::staticParkingBusy() { return g_staticParkingBusy.load(); }
 
-void ProgramServices::gf_lockParkingControls() { ::skt::gf_lockParkingControls(); }
+void ProgramServices::lockParkingControls() { gf_lockParkingControls(); }
 
 bool ProgramServices::airportFileLoaded() { return g_airportFileLoaded.load(); }
 
-void ProgramServices::gf_leaveParkAirport() { ::skt::gf_leaveParkAirport(); }
+void ProgramServices::leaveParkAirport() { gf_leaveParkAirport(); }
 
 void ProgramServices::removeStaticTwinsOfLive() {
     for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) gf_removeStaticTwinOfLive(g_liveAircraft[i]);
@@ -227,7 +209,9 @@ void ProgramServices::removeStaticTwinsOfLive() {
 
 // ---- Installation --------------------------------------------------------------
 void gf_installProgramServices() {
-    gf_setRunServices(std::make_shared<ProgramServices>());
+    const auto services = std::make_shared<ProgramServices>();
+    gf_setRunServices(services);
+    gf_setStopServices(services);
     StartUpHooks startUp = gf_startUpHooks();
     startUp.gf_readDbase = gf_readDbase;
     startUp.gf_scanLiveries = gf_scanLiveries;
@@ -311,9 +295,6 @@ void gf_installProgramServices() {
     };
     links.searchCoupledCallsigns = lf_searchForCoupledCsAroundThisTime;
     links.matchLiveAircraft = [](LiveAircraft& aircraft) { gf_matchLiveAircraft(aircraft); };
-    links.sendUserPosition = [] {
-        if (const auto services = gf_runServices()) services->gf_sendUserPosition();
-    };
     gf_setTrafficLinks(std::move(links));
     ParkingStepHooks step;
     step.userMaxLive = [] { return g_userMaxLive.load(); };
@@ -343,7 +324,6 @@ void gf_installProgramServices() {
     user.maxHalfSpan = [] { return g_maxHalfSpan; };
     user.categoryName = [](std::string_view model) { return std::string(categoryName(gf_modelCategory(model))); };
     gf_setUserAircraftServices(std::move(user));
-    gf_setRealTrafficLossHandler([] { gf_runServices()->removeAllLiveAircraft(); });
 }
 
 void gf_startSimConnectThread() {
@@ -356,25 +336,7 @@ void gf_startSimConnectThread() {
         previous.join();
         lock.lock();
     }
-    record.running = true;
-    try {
-        record.thread = std::jthread([](std::stop_token token) {
-            try {
-                SimClient(token);
-            } catch (...) {
-                lf_reportException("SimClient");
-            }
-            auto& done = lf_simConnectThread();
-            {
-                std::lock_guard ended(done.mutex);
-                done.running = false;
-            }
-            done.changed.notify_all();
-        });
-    } catch (...) {
-        record.running = false;
-        throw;
-    }
+    gf_startRecordedThread(record, "SimClient", [](std::stop_token token) { SimClient(token); });
 }
 
 }  // namespace skt

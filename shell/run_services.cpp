@@ -3,9 +3,9 @@
 #include "common/log.h"
 #include "common/report.h"
 #include "common/stop_door.h"
+#include "shell/thread_record.h"
 #include "traffic/injection_radius.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,20 +14,35 @@
 namespace skt {
 namespace {
 
+// What the loop, the runner and the exit thread run with: installed by the
+// start-up or a test, the default made at the first use after an empty one.
 std::mutex g_installMutex;
-std::shared_ptr<RunClock> g_clock;
-std::shared_ptr<RunServices> g_services;
+template <class T>
+class Installed {
+public:
+    void set(std::shared_ptr<T> value) {
+        std::lock_guard lock(g_installMutex);
+        value_ = std::move(value);
+    }
+    std::shared_ptr<T> get() {
+        std::lock_guard lock(g_installMutex);
+        if (!value_) value_ = std::make_shared<T>();
+        return value_;
+    }
 
-// The run. Never destroyed: a service thread that was let go may still
-// reach it while the process ends.
-struct RunRecord {
-    std::mutex mutex;
-    std::condition_variable changed;
+private:
+    std::shared_ptr<T> value_;
+};
+Installed<RunClock> g_clock;
+Installed<RunServices> g_services;
+Installed<StopServices> g_stopServices;
+
+// The run: its service thread, and its main loop under the thread's lock
+// (whose changes the record's condition announces too). Never destroyed.
+struct RunRecord : ThreadRecord {
     std::uint64_t generation = 0;
-    bool serviceRunning = false;  // a service thread lives, joined or not
-    std::thread thread;           // joinable until joined or let go
     bool loopActive = false;
-    bool loopClosed = false;      // the exit thread closed this run's loop
+    bool loopClosed = false;  // the exit thread closed this run's loop
 };
 RunRecord& lf_run() {
     static RunRecord* record = new RunRecord;
@@ -41,34 +56,24 @@ SteadyClock::time_point RunClock::now() { return SteadyClock::now(); }
 
 void RunClock::sleepUntil(SteadyClock::time_point deadline) { std::this_thread::sleep_until(deadline); }
 
-void gf_setRunClock(std::shared_ptr<RunClock> clock) {
-    std::lock_guard lock(g_installMutex);
-    g_clock = std::move(clock);
-}
+void gf_setRunClock(std::shared_ptr<RunClock> clock) { g_clock.set(std::move(clock)); }
 
-std::shared_ptr<RunClock> gf_runClock() {
-    std::lock_guard lock(g_installMutex);
-    if (!g_clock) g_clock = std::make_shared<RunClock>();
-    return g_clock;
-}
+std::shared_ptr<RunClock> gf_runClock() { return g_clock.get(); }
 
 // ---- Services --------------------------------------------------------------------
-void RunServices::gf_autoRange() { ::skt::gf_autoRange(); }
+void RunServices::adjustInjectionRadius() { gf_autoRange(); }
 
-bool RunServices::mainWindowExists() { return platform::mainWindowExists(); }
+void gf_setRunServices(std::shared_ptr<RunServices> services) { g_services.set(std::move(services)); }
 
-void RunServices::postAppMessage(platform::AppMessage message) { platform::postAppMessage(message); }
+std::shared_ptr<RunServices> gf_runServices() { return g_services.get(); }
 
-void gf_setRunServices(std::shared_ptr<RunServices> services) {
-    std::lock_guard lock(g_installMutex);
-    g_services = std::move(services);
-}
+bool StopServices::mainWindowExists() { return platform::mainWindowExists(); }
 
-std::shared_ptr<RunServices> gf_runServices() {
-    std::lock_guard lock(g_installMutex);
-    if (!g_services) g_services = std::make_shared<RunServices>();
-    return g_services;
-}
+void StopServices::postAppMessage(platform::AppMessage message) { platform::postAppMessage(message); }
+
+void gf_setStopServices(std::shared_ptr<StopServices> services) { g_stopServices.set(std::move(services)); }
+
+std::shared_ptr<StopServices> gf_stopServices() { return g_stopServices.get(); }
 
 // ---- The run -----------------------------------------------------------------------
 bool gf_startServiceRun(std::function<void()> body) {
@@ -80,7 +85,7 @@ bool gf_startServiceRun(std::function<void()> body) {
         gf_logMarked("Service start refused: a stop is under way");
         return false;
     }
-    if (run.serviceRunning) {
+    if (run.running) {
         gf_logMarked("Service start refused: the service thread of the previous run is still running");
         return false;
     }
@@ -88,23 +93,9 @@ bool gf_startServiceRun(std::function<void()> body) {
     ++run.generation;
     run.loopActive = false;
     run.loopClosed = false;
-    run.serviceRunning = true;
     try {
-        run.thread = std::thread([body = std::move(body)] {
-            try {
-                body();
-            } catch (...) {
-                lf_reportException("lf_startUpSKTD");
-            }
-            auto& record = lf_run();
-            {
-                std::lock_guard done(record.mutex);
-                record.serviceRunning = false;
-            }
-            record.changed.notify_all();
-        });
+        gf_startRecordedThread(run, "lf_startUpSKTD", [body = std::move(body)](std::stop_token) { body(); });
     } catch (const std::system_error& e) {
-        run.serviceRunning = false;
         gf_logMarked(fmt::format("Service thread not started: {}", e.what()));
         return false;
     }
@@ -120,7 +111,7 @@ std::uint64_t gf_runGeneration() {
 bool gf_serviceThreadRunning() {
     auto& run = lf_run();
     std::lock_guard lock(run.mutex);
-    return run.serviceRunning;
+    return run.running;
 }
 
 bool lf_enterMainLoop() {
@@ -153,20 +144,7 @@ bool gf_closeMainLoop(std::chrono::milliseconds limit) {
     return run.changed.wait_for(lock, limit, [&run] { return !run.loopActive; });
 }
 
-bool gf_joinServiceThread(std::chrono::milliseconds limit) {
-    auto& run = lf_run();
-    std::unique_lock lock(run.mutex);
-    const bool ended = run.changed.wait_for(lock, limit, [&run] { return !run.serviceRunning; });
-    std::thread thread = std::move(run.thread);
-    lock.unlock();
-    if (!thread.joinable()) return ended;
-    if (ended && thread.get_id() != std::this_thread::get_id()) {
-        thread.join();
-    } else {
-        thread.detach();
-    }
-    return ended;
-}
+bool gf_joinServiceThread(std::chrono::milliseconds limit) { return gf_joinRecordedThread(lf_run(), limit); }
 
 void gf_resetRunForTesting() {
     auto& run = lf_run();

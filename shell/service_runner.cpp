@@ -65,7 +65,7 @@ void lf_body(RunServices& services, RunClock& clock) {
     g_simConnected = false;
     gf_invalidateBand(Band::status);
 
-    services.gf_initTrafficContainers();
+    services.initTrafficContainers();
     if (const auto hooks = gf_startUpHooks(); hooks.gf_reserveMatchTables) hooks.gf_reserveMatchTables();
     gf_reserveSimConnectQueues();
     gf_startSimConnectThread();
@@ -87,16 +87,16 @@ void lf_body(RunServices& services, RunClock& clock) {
         g_useRtTime = false;
     } else {
         gf_connectRealTraffic();
-        if (g_useRtTime) services.gf_sendSimTime();
+        if (g_useRtTime) services.sendSimTime();
     }
     if (gf_stopping()) return;
 
-    services.gf_setAcceptTraffic(false);  // the main loop opens the gate
+    services.setAcceptTraffic(false);  // the main loop opens the gate
     // The readers own their threads and end through their stop flags.
     g_qnhReader.start(g_weatherPort.load());
     clock.sleepFor(seconds(2));
     g_trafficReader.start(g_trafficPort.load());
-    services.gf_sendUserPosition();
+    services.sendUserPosition();
     services.copyUserPositionToReader();
 
     if (g_readerError) {
@@ -153,7 +153,7 @@ void gf_runService() {
     } catch (const std::exception& e) {
         gf_showMessage(e.what(), true);
         if (g_rtClientConnected) {
-            services->gf_closeRealTrafficServer();
+            services->closeRealTrafficServer();
             g_rtLinkUp = false;
             gf_invalidateBand(Band::status);
         }

@@ -198,7 +198,7 @@ void lf_startUpSequence() {
     }
     platform::setMainWindowTopmost(g_ALWAYS_ON_TOP.current);
     if (g_AUTO_RANGE.current) {
-        gf_runServices()->gf_autoRange();
+        gf_runServices()->adjustInjectionRadius();
         lf_enable(g_LATERAL_RANGE, false);
     }
     gf_runService();

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace skt {
 namespace {
@@ -39,6 +40,25 @@ PendingDestination& lf_pending() {
     return pending;
 }
 
+// A typed code refused: the reason on the message line ("callsign "X" is not
+// valid") and the stored value back in its box.
+void lf_refuseCode(const StringEditParameter& parameter, std::string_view what, const std::string& text,
+                   std::string_view reason) {
+    gf_showMessage(fmt::format("{} \"{}\" {}", what, text, reason), true);
+    gf_showStringParameter(parameter);
+}
+
+// The blocked callsign (empty: none) stored, saved and shown, Unblock usable
+// while there is one, the change announced; the main loop applies it.
+void lf_storeBlockedCallsign(const std::string& callsign, const std::string& announcement) {
+    g_BLOCK_CALLSIGN.set(callsign);
+    g_BLOCK_CALLSIGN.save();
+    gf_showStringParameter(g_BLOCK_CALLSIGN);
+    platform::enableControl(g_Unblock.hwnd, !callsign.empty());
+    gf_showMessage(announcement, true);
+    g_blockRequested = true;
+}
+
 // The destination stored, saved, shown and announced; Re-read waits for it.
 void lf_storeDestination(const std::string& code) {
     g_DESTINATION.set(code);
@@ -58,34 +78,16 @@ void lf_blockCallsign() {
         if (!g_BLOCK_CALLSIGN.value().empty()) lf_unblockCallsign();
         return;
     }
-    if (text.size() < 4 || text.size() > 8) {
-        gf_showMessage(fmt::format("callsign \"{}\" is not valid", text), true);
-        gf_showStringParameter(g_BLOCK_CALLSIGN);
-        return;
-    }
+    if (text.size() < 4 || text.size() > 8) return lf_refuseCode(g_BLOCK_CALLSIGN, "callsign", text, "is not valid");
     lf_toUpper(text);
-    if (text == g_BLOCK_CALLSIGN.value()) {
-        gf_showMessage(fmt::format("callsign \"{}\" was already set ...", text), true);
-        gf_showStringParameter(g_BLOCK_CALLSIGN);
-        return;
-    }
-    g_BLOCK_CALLSIGN.set(text);
-    g_BLOCK_CALLSIGN.save();
-    gf_showStringParameter(g_BLOCK_CALLSIGN);
-    platform::enableControl(g_Unblock.hwnd, true);
-    gf_showMessage(fmt::format("live aircraft with callsign \"{}\" will be blocked", text), true);
-    g_blockRequested = true;
+    if (text == g_BLOCK_CALLSIGN.value()) return lf_refuseCode(g_BLOCK_CALLSIGN, "callsign", text, "was already set ...");
+    lf_storeBlockedCallsign(text, fmt::format("live aircraft with callsign \"{}\" will be blocked", text));
 }
 
 void lf_unblockCallsign() {
     const std::string old = g_BLOCK_CALLSIGN.value();
     if (old.empty()) return;
-    g_BLOCK_CALLSIGN.set(std::string());
-    g_BLOCK_CALLSIGN.save();
-    gf_showStringParameter(g_BLOCK_CALLSIGN);
-    platform::enableControl(g_Unblock.hwnd, false);
-    gf_showMessage(fmt::format("no more blocking of live aircraft \"{}\"", old), true);
-    g_blockRequested = true;
+    lf_storeBlockedCallsign(std::string(), fmt::format("no more blocking of live aircraft \"{}\"", old));
 }
 
 // ---- Destination ------------------------------------------------------------------------
@@ -105,23 +107,11 @@ void lf_enterDestination() {
         gf_showMessage("destination set to empty", true);
         return;
     }
-    if (text.size() != 4) {
-        gf_showMessage(fmt::format("destination \"{}\" is not valid", text), true);
-        gf_showStringParameter(g_DESTINATION);
-        return;
-    }
+    if (text.size() != 4) return lf_refuseCode(g_DESTINATION, "destination", text, "is not valid");
     lf_toUpper(text);
-    if (text == g_DESTINATION.value()) {
-        gf_showMessage(fmt::format("destination \"{}\" was already set ...", text), true);
-        gf_showStringParameter(g_DESTINATION);
-        return;
-    }
+    if (text == g_DESTINATION.value()) return lf_refuseCode(g_DESTINATION, "destination", text, "was already set ...");
     const auto airport = lf_findAirport(text);
-    if (!airport) {
-        gf_showMessage(fmt::format("destination \"{}\" is unknown ...", text), true);
-        gf_showStringParameter(g_DESTINATION);
-        return;
-    }
+    if (!airport) return lf_refuseCode(g_DESTINATION, "destination", text, "is unknown ...");
     lf_setDestinationFromWindow(text, *airport);
 }
 

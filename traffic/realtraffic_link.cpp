@@ -9,6 +9,7 @@
 #include "common/time.h"
 #include "common/utilities.h"
 #include "traffic/safe_text.h"
+#include "traffic/traffic_operations.h"
 #include "traffic/udp_readers.h"
 
 #include <fmt/format.h>
@@ -53,7 +54,6 @@ std::atomic<std::uint16_t> g_listenPort{0};
 std::array<char, kRtReceiveBufferSize + 1> g_rtReceiveBuffer{};
 
 std::mutex g_settingsMutex;
-std::function<void()> g_lossHandler;
 milliseconds g_replyLimit{5000};
 milliseconds g_sendLimit{kDefaultSendLimit};
 
@@ -166,12 +166,7 @@ std::string lf_fixed(double value, int decimals) { return fmt::format("{:.{}f}",
 void lf_linkLost() {
     g_rtLinkUp = false;
     gf_invalidateBand(Band::status);
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_settingsMutex);
-        handler = g_lossHandler;
-    }
-    if (handler) handler();
+    gf_removeAllLiveAircraft();
     gf_resetRealTrafficState();
     gf_showMessage(fmt::format("{} RealTraffic gone? Wait for RealTraffic to re-connect ...", gf_utcClockText()),
                    true);
@@ -383,11 +378,6 @@ void gf_closeRealTrafficServer() {
         platform::socketsCleanup();
         g_socketsStarted = false;
     }
-}
-
-void gf_setRealTrafficLossHandler(std::function<void()> handler) {
-    std::lock_guard lock(g_settingsMutex);
-    g_lossHandler = std::move(handler);
 }
 
 void gf_setRealTrafficReplyLimit(milliseconds limit) {

@@ -26,7 +26,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,9 +74,10 @@ bool sendDataPacket(std::string_view text);
 void gf_sendSimTime(std::int64_t secondsSince1970);
 
 // The position message of the user aircraft; on a failed send the link is
-// down, the live aircraft go (the loss handler) and the readers' state is
-// reset; while no client is connected a waiting connection is taken back
-// without a new hand-shake.
+// down, the live aircraft go (gf_removeAllLiveAircraft: present ones removed,
+// queued creations withdrawn) and the readers' state is reset; while no
+// client is connected a waiting connection is taken back without a new
+// hand-shake.
 void gf_sendUserPosition();
 
 // "Qs121=" and the seven values of the position message, with its CR LF.
@@ -85,10 +85,6 @@ std::string lf_positionMessage(const UserAircraftData& user);
 
 // "exit" to a connected client, then both sockets closed and the socket use ended.
 void gf_closeRealTrafficServer();
-
-// What a lost link does to the live aircraft (the traffic side installs it):
-// present ones removed, queued creations withdrawn.
-void gf_setRealTrafficLossHandler(std::function<void()> handler);
 
 // How long the version reply may take (tests shorten it); 5 s by default.
 void gf_setRealTrafficReplyLimit(std::chrono::milliseconds limit);

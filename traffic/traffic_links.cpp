@@ -117,8 +117,4 @@ void lf_resetParking() {
     if (g_links.resetParking) g_links.resetParking();
 }
 
-void lf_sendUserPosition() {
-    if (g_links.sendUserPosition) g_links.sendUserPosition();
-}
-
 }  // namespace skt

@@ -7,9 +7,8 @@
 // Without a hook a neutral value is used (no park airport, the Light
 // category, no known model, no registration entry, no livery, no stand,
 // nothing learned). The user aircraft comes from the simulator link below
-// (lf_userAircraft reads it directly); sending the user position stays a
-// hook, the seam through which the traffic tick's tests count its
-// once-a-second send without a RealTraffic connection.
+// (lf_userAircraft reads it directly), and the once-a-second user position
+// goes straight to the RealTraffic link beside the tick (traffic/realtraffic_link.h).
 //
 // The traffic manager's hooks (aircraft database, livery choice, stands and
 // static parking) are read on the service thread only.
@@ -90,9 +89,6 @@ struct TrafficLinks {
     // Parking's part of the container reservation and of the restart reset.
     std::function<void()> reserveParking;
     std::function<void()> resetParking;
-
-    // The user position to RealTraffic, once a second.
-    std::function<void()> sendUserPosition;
 };
 
 // Installs the hooks (start-up, tests). Not while a reader runs.
@@ -126,6 +122,5 @@ void lf_dropStaticCandidatesAt(int standNumber);
 void lf_searchCoupledCallsigns(WeekSlot slot, LiveAircraft& aircraft);
 void lf_reserveParking();
 void lf_resetParking();
-void lf_sendUserPosition();
 
 }  // namespace skt

@@ -1,6 +1,7 @@
 #pragma once
-// The traffic operations that the main loop and the exit sequence call on
-// the live aircraft as a whole: removing all or one of them, handing every
+// The traffic operations that the main loop, the exit sequence and a lost
+// RealTraffic link (traffic/realtraffic_link.h) call on the live aircraft as
+// a whole: removing all or one of them, handing every
 // queued removal to the SimConnect thread at once, switching the navigation
 // lights of the parked ones.
 #include <string>

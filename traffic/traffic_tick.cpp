@@ -17,6 +17,7 @@
 #include "traffic/incoming_traffic.h"
 #include "traffic/motion.h"
 #include "traffic/presence.h"
+#include "traffic/realtraffic_link.h"
 #include "traffic/sim_events.h"
 #include "traffic/traffic_links.h"
 #include "traffic/udp_readers.h"
@@ -101,7 +102,7 @@ void lf_queueOneCreation() {
 void lf_requestAircraftInRange() { gf_handOverAircraftInRangeRequest(); }
 
 void lf_refreshUserPosition() {
-    lf_sendUserPosition();
+    gf_sendUserPosition();
     // Without a connection nothing new can have come.
     if (g_hSimConnect.load() == nullptr || g_sc.RequestDataOnSimObject == nullptr) return;
     gf_handOverUserAircraftRequest();

@@ -50,7 +50,7 @@ TEST_F(ParkingServicesTest, TrafficAndUserAircraftHooksReachTheStands) {
     EXPECT_FALSE(lf_nearestParkAirport().has_value());
     write("airports/my_park_airports.txt", "EDDF,V1\r\n");
     std::string text;
-    ASSERT_TRUE(gf_runServices()->gf_recheckParkAirports(true, text));
+    ASSERT_TRUE(gf_runServices()->recheckParkAirports(true, text));
     EXPECT_EQ(text, "reserved stand changed from \"V2\" to \"V1\"");
     ASSERT_TRUE(lf_nearestParkAirport().has_value());
     EXPECT_DOUBLE_EQ(lf_nearestParkAirport()->lat, kEddf.lat);

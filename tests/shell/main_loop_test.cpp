@@ -78,21 +78,21 @@ TEST_F(MainLoopTest, JobsRunAtTheirSecondsOver1300Seconds) {
 
     EXPECT_EQ(services->secondsOf("replacementCheck"), secondsWhere(1300, [](int) { return true; }));
     EXPECT_EQ(services->secondsOf("copyUserPositionToReader"), secondsWhere(1300, every(15)));
-    EXPECT_EQ(services->secondsOf("gf_sendSimTime"), secondsWhere(1300, every(15)));
-    EXPECT_EQ(services->secondsOf("gf_removeStaticAtReservedStand"), secondsWhere(1300, every(15)));
-    EXPECT_EQ(services->secondsOf("gf_autoRange"), secondsWhere(1300, every(30)));
+    EXPECT_EQ(services->secondsOf("sendSimTime"), secondsWhere(1300, every(15)));
+    EXPECT_EQ(services->secondsOf("removeStaticAtReservedStand"), secondsWhere(1300, every(15)));
+    EXPECT_EQ(services->secondsOf("adjustInjectionRadius"), secondsWhere(1300, every(30)));
     EXPECT_EQ(services->secondsOf("removeStaticTwinsOfLive"), secondsWhere(1300, notAt15(61)));
-    EXPECT_EQ(services->secondsOf("gf_writeCallsign2ObjectId"), secondsWhere(1300, notAt15(62)));
+    EXPECT_EQ(services->secondsOf("writeCallsignReport"), secondsWhere(1300, notAt15(62)));
     EXPECT_EQ(services->secondsOf("staticParkingStep"),
               secondsWhere(1300, [&](int n) { return notAt15(16)(n) && !renewal(n); }));
     std::vector<int> lights{0};  // the loop's start
     for (int n : secondsWhere(1300, [&](int n) { return every(15)(n) || notAt15(59)(n); })) lights.push_back(n);
-    EXPECT_EQ(services->secondsOf("gf_updateReaderLights"), lights);
+    EXPECT_EQ(services->secondsOf("updateReaderLights"), lights);
     EXPECT_EQ(services->secondsOf("staticParkingStep first"), std::vector<int>{0});
-    EXPECT_EQ(services->secondsOf("gf_logNoMatchFound"), std::vector<int>{1200});
-    EXPECT_EQ(services->secondsOf("gf_lockParkingControls"), std::vector<int>{1215});
+    EXPECT_EQ(services->secondsOf("logNoMatchFound"), std::vector<int>{1200});
+    EXPECT_EQ(services->secondsOf("lockParkingControls"), std::vector<int>{1215});
     EXPECT_EQ(services->secondsOf("startLiveNameCollection"), std::vector<int>{1215});
-    EXPECT_EQ(services->secondsOf("gf_adjustParking"), std::vector<int>{1230});
+    EXPECT_EQ(services->secondsOf("adjustParking"), std::vector<int>{1230});
     EXPECT_FALSE(g_parkingRenewalRequested);
     EXPECT_FALSE(g_parkingRenewalPhase);
     EXPECT_EQ(g_nextRenewalMinutes, 19);  // last set at 1260
@@ -129,7 +129,7 @@ TEST_F(MainLoopTest, DayEndResetsTheCounterAndWritesTheSummary) {
     lf_every30Seconds();
     EXPECT_EQ(g_secondsCounter, 0);
     const auto names = services->names();
-    EXPECT_EQ(names, (std::vector<std::string>{"gf_logNoMatchFound", "gf_writeMatchingSummary", "clearLiveryCache"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"logNoMatchFound", "writeMatchingSummary", "clearLiveryCache"}));
 }
 
 TEST_F(MainLoopTest, RequestsAreServedWithinASecondAndLowered) {
@@ -145,8 +145,8 @@ TEST_F(MainLoopTest, RequestsAreServedWithinASecondAndLowered) {
 
     mainLoop();
 
-    EXPECT_EQ(services->secondsOf("gf_lookUpCallsign"), std::vector<int>{1});
-    EXPECT_EQ(services->secondsOf("gf_removeAllStatics"), std::vector<int>{1});
+    EXPECT_EQ(services->secondsOf("lookUpCallsign"), std::vector<int>{1});
+    EXPECT_EQ(services->secondsOf("removeAllStatics"), std::vector<int>{1});
     EXPECT_EQ(services->secondsOf("remove BAW123"), std::vector<int>{1});
     EXPECT_EQ(services->secondsOf("clearNoMatchFound"), std::vector<int>{30});
     EXPECT_EQ(services->secondsOf("avoidUserCollisionAir").size(), 30u);
@@ -166,7 +166,7 @@ TEST_F(MainLoopTest, FlushStaticChecksInitialLoadOnlyWithoutSavingIt) {
 
     mainLoop();
 
-    EXPECT_EQ(services->secondsOf("gf_removeAllStatics"), std::vector<int>{1});
+    EXPECT_EQ(services->secondsOf("removeAllStatics"), std::vector<int>{1});
     EXPECT_TRUE(g_INITIAL_LOAD_ONLY.current);
     pugi::xml_document document;
     ASSERT_TRUE(gf_loadXmlFile(g_parametersPath, document));
@@ -207,7 +207,7 @@ TEST_F(MainLoopTest, PauseAndResume) {
     EXPECT_EQ(countLines(lines, " Flight resumed"), 1);
     EXPECT_EQ(services->gate, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(services->secondsOf("clearPositionUpdates"), std::vector<int>{5});
-    EXPECT_EQ(services->secondsOf("gf_sendUserPosition"), (std::vector<int>{5, 5, 5}));
+    EXPECT_EQ(services->secondsOf("sendUserPosition"), (std::vector<int>{5, 5, 5}));
     EXPECT_GE(services->simEventRuns, 299);
     EXPECT_EQ(g_secondsCounter, 10);
 }
@@ -285,7 +285,7 @@ TEST(MainLoopRealTime, HoldsTheTenMillisecondGrid) {
     struct Counting : RunServices {
         std::atomic<int> cycles{0};
         bool simRunning() override { return true; }
-        void gf_trafficTick() override {
+        void trafficTick() override {
             if (++cycles > 50) g_stopRequested = true;
         }
     };

@@ -69,16 +69,17 @@ TEST(ProgramServicesTest, AutomaticRadiusUsesTheUserAircraftOfTheSimulatorLink) 
         g_userPosition.altitude = 60000.0;
     }
     g_userOnGround = true;
-    gf_runServices()->gf_autoRange();
+    gf_runServices()->adjustInjectionRadius();
     EXPECT_EQ(g_LATERAL_RANGE.current.load(), 10);  // on the ground
     g_userOnGround = false;
-    gf_runServices()->gf_autoRange();
+    gf_runServices()->adjustInjectionRadius();
     EXPECT_EQ(g_LATERAL_RANGE.current.load(), 100);  // above AUTO_RANGE_ABOVE_HEIGHT
     EXPECT_DOUBLE_EQ(lf_userAircraft().position.lat, 47.5);
 
     gf_resetUserAircraft();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+    gf_setStopServices(nullptr);
     gf_setInjectionRange(range);
 }
 
@@ -109,11 +110,12 @@ TEST(ProgramServicesTest, TrafficOperationsReachTheLiveAircraft) {
     services.moveRemoveQueueToSimConnect();
     EXPECT_EQ(g_aiRemovals, (std::vector<std::uint32_t>{3002, 3001}));
     EXPECT_TRUE(g_removeQueue.empty());
-    services.gf_resetTraffic();
+    services.resetTraffic();
     EXPECT_TRUE(g_liveAircraft.empty());
     gf_resetCommandQueues();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+    gf_setStopServices(nullptr);
 }
 
 // The per-second checks reach the lists; a user span not known yet is the
@@ -151,7 +153,7 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     };
     LiveAircraft& ground = add(10001, 51.0003, true);  // 0.018 nm: inside (0.02 + 0) x 1.15
     LiveAircraft& air = add(10002, 51.03, false);
-    services.gf_avoidUserCollisionGround();
+    services.avoidUserCollisionGround();
     EXPECT_EQ(ground.simState, kRemoving);
     services.avoidUserCollisionAir();
     EXPECT_EQ(air.simState, kRemoving);
@@ -170,10 +172,11 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     EXPECT_TRUE(g_newLiveIds.empty());
     EXPECT_TRUE(taxiing.coupledSearched);
     g_maxHalfSpan = savedMax;
-    services.gf_resetTraffic();
+    services.resetTraffic();
     gf_resetCommandQueues();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+    gf_setStopServices(nullptr);
 }
 
 // The main loop's once-a-second count update goes through the services: the
@@ -207,16 +210,17 @@ TEST(ProgramServicesTest, TheSecondsCountUpdateReachesTheWindowsCounts) {
     s.objectId = 9001;
     g_staticAircraft.push_back(std::move(s));
 
-    services.lf_updateCounts();
+    services.updateCounts();
     EXPECT_EQ(g_liveCount.load(), 2);
     EXPECT_EQ(g_parkedLiveCount.load(), 1);
     EXPECT_EQ(g_parkedStaticCount.load(), 1);
-    services.gf_resetTraffic();
+    services.resetTraffic();
     g_liveCount = 0;
     g_parkedLiveCount = 0;
     g_parkedStaticCount = 0;
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+    gf_setStopServices(nullptr);
 }
 
 // The parking band shows the park airport with its IATA code, the reserved
@@ -279,6 +283,7 @@ TEST(ProgramServicesTest, TrafficManagerReachesStaticParking) {
     gf_resetCommandQueues();
     gf_setTrafficLinks({});
     gf_setRunServices(nullptr);
+    gf_setStopServices(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// A simulated clock and a recording set of run services for the tests of the
-// main loop and of the stop: the loop runs 1300 simulated seconds in a blink,
-// and every call into the subsystems around the shell is recorded with the
-// second it came in.
+// A simulated clock and a recording set of run and stop services for the
+// tests of the main loop and of the stop: the loop runs 1300 simulated
+// seconds in a blink, and every call into the subsystems around the shell is
+// recorded with the second it came in.
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/report.h"
@@ -84,7 +84,7 @@ struct Call {
     std::string what;
 };
 
-class FakeServices : public RunServices {
+class FakeServices : public RunServices, public StopServices {
 public:
     explicit FakeServices(FakeClock& clock) : clock_(clock) {}
 
@@ -110,7 +110,7 @@ public:
         return true;
     }
     bool secondTickRaised() override { return tick; }
-    void gf_processSimEvents() override { ++simEventRuns; }
+    void processSimEvents() override { ++simEventRuns; }
     bool userOnGround() override { return onGround; }
     void clearPositionUpdates() override { record("clearPositionUpdates"); }
     void moveRemoveQueueToSimConnect() override { record("moveRemoveQueueToSimConnect"); }
@@ -127,27 +127,27 @@ public:
         record("stopReaders");
         if (onStopReaders) onStopReaders();
     }
-    void gf_updateReaderLights() override { record("gf_updateReaderLights"); }
+    void updateReaderLights() override { record("updateReaderLights"); }
     void copyUserPositionToReader() override { record("copyUserPositionToReader"); }
     void startLiveNameCollection() override { record("startLiveNameCollection"); }
-    void gf_resetRealTrafficState() override { record("gf_resetRealTrafficState"); }
-    void gf_sendUserPosition() override { record("gf_sendUserPosition"); }
-    void gf_sendSimTime() override { record("gf_sendSimTime"); }
-    void gf_closeRealTrafficServer() override { record("gf_closeRealTrafficServer"); }
+    void resetReaderState() override { record("resetReaderState"); }
+    void sendUserPosition() override { record("sendUserPosition"); }
+    void sendSimTime() override { record("sendSimTime"); }
+    void closeRealTrafficServer() override { record("closeRealTrafficServer"); }
 
     // ---- Traffic -------------------------------------------------------------------------
-    void gf_trafficTick() override {
+    void trafficTick() override {
         ++ticks;
         clock_.advance(std::chrono::milliseconds(2));
         if (tickThrows) tickThrows();
     }
-    void gf_setAcceptTraffic(bool accept) override {
+    void setAcceptTraffic(bool accept) override {
         record(accept ? "gate open" : "gate closed");
         gate.push_back(accept);
     }
     bool staticAndLiveAircraft() override { return staticAndLive; }
     void replacementCheck() override { record("replacementCheck"); }
-    void gf_avoidUserCollisionGround() override { record("gf_avoidUserCollisionGround"); }
+    void avoidUserCollisionGround() override { record("avoidUserCollisionGround"); }
     void avoidUserCollisionAir() override { record("avoidUserCollisionAir"); }
     void liveVersusStaticCheck() override { record("liveVersusStaticCheck"); }
     void removeStaticTwinsOfLive() override { record("removeStaticTwinsOfLive"); }
@@ -156,43 +156,43 @@ public:
         record("removeAllLiveAircraft");
         if (onRemoveAllLive) onRemoveAllLive();
     }
-    void gf_lookUpCallsign() override { record("gf_lookUpCallsign"); }
-    void gf_writeCallsign2ObjectId() override { record("gf_writeCallsign2ObjectId"); }
-    void gf_logNoMatchFound() override { record("gf_logNoMatchFound"); }
+    void lookUpCallsign() override { record("lookUpCallsign"); }
+    void writeCallsignReport() override { record("writeCallsignReport"); }
+    void logNoMatchFound() override { record("logNoMatchFound"); }
     void clearNoMatchFound() override { record("clearNoMatchFound"); }
     void clearLiveryCache() override { record("clearLiveryCache"); }
     void clearGhostCallsigns() override { record("clearGhostCallsigns"); }
-    void gf_removeFlightPlanFolder() override { record("gf_removeFlightPlanFolder"); }
-    void gf_resetTraffic() override {
-        record("gf_resetTraffic");
+    void removeFlightPlanFolder() override { record("removeFlightPlanFolder"); }
+    void resetTraffic() override {
+        record("resetTraffic");
         if (onResetTraffic) onResetTraffic();
     }
-    void gf_autoRange() override { record("gf_autoRange"); }
+    void adjustInjectionRadius() override { record("adjustInjectionRadius"); }
 
     // ---- Static parking ---------------------------------------------------------------------
-    void gf_staticParkingStep(bool first) override { record(first ? "staticParkingStep first" : "staticParkingStep"); }
+    void staticParkingStep(bool first) override { record(first ? "staticParkingStep first" : "staticParkingStep"); }
     bool reservedStandNamed() override { return reservedStand; }
-    void gf_removeStaticAtReservedStand() override { record("gf_removeStaticAtReservedStand"); }
-    void gf_removeAllStatics() override {
-        record("gf_removeAllStatics");
+    void removeStaticAtReservedStand() override { record("removeStaticAtReservedStand"); }
+    void removeAllStatics() override {
+        record("removeAllStatics");
         if (removeAllStaticsThrows) throw std::runtime_error("statics gone wrong");
     }
-    void gf_lockParkingControls() override { record("gf_lockParkingControls"); }
+    void lockParkingControls() override { record("lockParkingControls"); }
     bool parkAirportSet() override { return parkAirport; }
     bool parkAirportHasStands() override { return parkAirport; }
-    void gf_adjustParking() override { record("gf_adjustParking"); }
-    bool gf_recheckParkAirports(bool, std::string& text) override {
-        record("gf_recheckParkAirports");
+    void adjustParking() override { record("adjustParking"); }
+    bool recheckParkAirports(bool, std::string& text) override {
+        record("recheckParkAirports");
         text = "re-read done";
         return true;
     }
     bool staticParkingBusy() override { return parkingBusy; }
     bool airportFileLoaded() override { return parkAirport; }
-    void gf_leaveParkAirport() override { record("gf_leaveParkAirport"); }
-    void gf_writeMatchingSummary() override { record("gf_writeMatchingSummary"); }
+    void leaveParkAirport() override { record("leaveParkAirport"); }
+    void writeMatchingSummary() override { record("writeMatchingSummary"); }
 
     // ---- Window -------------------------------------------------------------------------------
-    void lf_updateCounts() override { record("lf_updateCounts"); }
+    void updateCounts() override { record("updateCounts"); }
     void resetControlFlags() override { record("resetControlFlags"); }
     bool mainWindowExists() override { return true; }
     void postAppMessage(platform::AppMessage message) override {
@@ -268,12 +268,14 @@ protected:
         clock->onSleep = [this] { lf_onSleep(); };
         gf_setRunClock(clock);
         gf_setRunServices(services);
+        gf_setStopServices(services);
         gf_resetRunForTesting();
     }
     void TearDown() override {
         EXPECT_TRUE(gf_waitForExitThreads(std::chrono::seconds(10)));
         gf_setExitStarter({});
         gf_setRunServices(nullptr);
+        gf_setStopServices(nullptr);
         gf_setRunClock(nullptr);
         if (gf_logIsOpen()) lf_closeLogFile();
         gf_setAppDataFolder({});

@@ -15,8 +15,10 @@
 #include "support/realtraffic_client.h"
 #include "tests/shell/run_services_fake.h"
 #include "tests/simlink/standin_driver.h"
+#include "traffic/aircraft_objects.h"
 #include "traffic/realtraffic_link.h"
 #include "traffic/traffic_links.h"
+#include "traffic/traffic_tick.h"
 #include "traffic/udp_readers.h"
 
 #include <gtest/gtest.h>
@@ -38,37 +40,34 @@ using platform::SocketHandle;
 using std::chrono::milliseconds;
 
 // The program's services, with the calls the runner makes recorded and the
-// traffic tick reduced to its once-a-second position call.
+// traffic tick reduced to its once-a-second position call and its removals.
 class RunnerServices : public ProgramServices {
 public:
-    void gf_initTrafficContainers() override { note("gf_initTrafficContainers"); }
-    void gf_sendUserPosition() override {
-        note("gf_sendUserPosition");
-        ProgramServices::gf_sendUserPosition();
+    void initTrafficContainers() override { note("initTrafficContainers"); }
+    void sendUserPosition() override {
+        note("sendUserPosition");
+        ProgramServices::sendUserPosition();
     }
-    void gf_sendSimTime() override {
-        note("gf_sendSimTime");
-        ProgramServices::gf_sendSimTime();
+    void sendSimTime() override {
+        note("sendSimTime");
+        ProgramServices::sendSimTime();
     }
-    void gf_setAcceptTraffic(bool accept) override {
+    void setAcceptTraffic(bool accept) override {
         note(accept ? "gate open" : "gate closed");
-        ProgramServices::gf_setAcceptTraffic(accept);
+        ProgramServices::setAcceptTraffic(accept);
     }
     void copyUserPositionToReader() override {
         note("copyUserPositionToReader");
         ProgramServices::copyUserPositionToReader();
     }
-    void gf_closeRealTrafficServer() override {
-        note("gf_closeRealTrafficServer");
-        ProgramServices::gf_closeRealTrafficServer();
+    void closeRealTrafficServer() override {
+        note("closeRealTrafficServer");
+        ProgramServices::closeRealTrafficServer();
     }
-    void gf_trafficTick() override {
-        if (++ticks % 100 == 0) ProgramServices::gf_sendUserPosition();
-    }
-    // The live aircraft of the run: one object, removed through the queue.
-    void removeAllLiveAircraft() override {
-        note("removeAllLiveAircraft");
-        lf_queueRemoveObject(500);
+    // The position once a second, and the removals handed on as they come.
+    void trafficTick() override {
+        if (++ticks % 100 == 0) ProgramServices::sendUserPosition();
+        ProgramServices::moveRemoveQueueToSimConnect();
     }
     std::vector<std::string> calls() {
         std::lock_guard lock(mutex_);
@@ -116,6 +115,7 @@ protected:
         gf_installProgramServices();  // the hooks between the subsystems
         runner = std::make_shared<RunnerServices>();
         gf_setRunServices(runner);
+        gf_setStopServices(runner);
         gf_installWindowLines();
         gf_setExitStarter([this](ExitReason reason, int delay) {
             std::lock_guard lock(stopsMutex_);
@@ -163,7 +163,7 @@ protected:
         g_rtEditionText.clear();
         g_qnhReader.boundPort = 0;
         g_trafficReader.boundPort = 0;
-        gf_setRealTrafficLossHandler({});
+        gf_resetTraffic();
         gf_setTrafficLinks({});
         gf_setUserAircraftServices({});
         RunFixture::TearDown();
@@ -216,7 +216,7 @@ TEST_F(ServiceRunnerTest, MainMenuIsWaitedForInTenthsUntilTheUserCloses) {
     EXPECT_EQ(s.size(), 30u);
     EXPECT_EQ(countOf(s, 100), 30);
     EXPECT_EQ(countLines(logLines(), "===>"), 0);  // nothing failed meanwhile
-    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"initTrafficContainers"});
     EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
     EXPECT_TRUE(stops.empty());
 }
@@ -247,7 +247,7 @@ TEST_F(ServiceRunnerTest, PositionIsAskedUntilKnownThenTheRunReachesTheMainLoop)
     EXPECT_NE(g_trafficReader.boundPort.load(), 0);
     const auto c = runner->calls();
     const std::vector<std::string> head(c.begin(), c.begin() + std::min<std::size_t>(c.size(), 5));
-    EXPECT_EQ(head, (std::vector<std::string>{"gf_initTrafficContainers", "gate closed", "gf_sendUserPosition",
+    EXPECT_EQ(head, (std::vector<std::string>{"initTrafficContainers", "gate closed", "sendUserPosition",
                                               "copyUserPositionToReader", "gate open"}));
     EXPECT_TRUE(stops.empty());
 }
@@ -265,7 +265,7 @@ TEST_F(ServiceRunnerTest, ClosingWhileTheUserIsAtZeroZeroEndsTheRun) {
     };
     gf_runService();
     EXPECT_EQ(halfSeconds, 6);
-    EXPECT_EQ(runner->calls(), std::vector<std::string>{"gf_initTrafficContainers"});
+    EXPECT_EQ(runner->calls(), std::vector<std::string>{"initTrafficContainers"});
     EXPECT_EQ(g_qnhReader.boundPort.load(), 0);
     EXPECT_TRUE(stops.empty());
 }
@@ -333,7 +333,7 @@ TEST_F(ServiceRunnerTest, AerowinxNeedsNeitherServerNorHandshake) {
     EXPECT_FALSE(g_useRtTime);
     EXPECT_TRUE(g_rtLinkUp);
     EXPECT_FALSE(countLines(logLines(), "Waiting for RealTraffic"));
-    EXPECT_FALSE(runner->called("gf_sendSimTime"));
+    EXPECT_FALSE(runner->called("sendSimTime"));
     EXPECT_TRUE(runner->called("gate open"));
 }
 
@@ -363,6 +363,12 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     flightRunning();
     flightScript(1);
     stopInLoop = false;
+    // The live aircraft of the run: one object in the simulator.
+    LiveAircraft& live = gf_appendLive(LiveAircraft{});
+    live.id = 10001;
+    live.callsign = "KLM1";
+    gf_setSimState(live, kPresent);
+    gf_setObjectId(live, 500);
     Client client;
     std::atomic<bool> returned{false};
     std::atomic<bool> sawDown{false};
@@ -385,7 +391,7 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     const auto base = script;
     script = [&, base](milliseconds last) {
         base(last);
-        if (gf_mainLoopRunning() && !g_rtLinkUp && runner->called("removeAllLiveAircraft")) {
+        if (gf_mainLoopRunning() && !g_rtLinkUp && g_liveAircraft.front().simState == kRemoving) {
             sawDown = true;
             test::gf_standin("frame");  // the removal goes out with the next frame
         }
@@ -396,11 +402,9 @@ TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     const auto seen = peer.get();
     EXPECT_EQ(seen, (std::vector<std::string>{"Qs999=version", "Qs123=", "Qs121=", "Qs121=", "Qs121="}));
     EXPECT_EQ(g_rtEditionText.get(), "RT prof edition: 10.0.216");
-    EXPECT_TRUE(runner->called("gf_sendSimTime"));
+    EXPECT_TRUE(runner->called("sendSimTime"));
     EXPECT_TRUE(sawDown);
-    const auto calls = runner->calls();
-    const auto removals = std::count(calls.begin(), calls.end(), "removeAllLiveAircraft");
-    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(countLines(logLines(), "RealTraffic gone?"), 1);
     const auto trace = test::gf_standinTrace();
     EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.find("AIRemoveObject 500") != std::string::npos; }));

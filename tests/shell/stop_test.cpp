@@ -67,11 +67,11 @@ TEST_F(StopTest, UserCloseTakesTheRunDownAndEndsTheProgram) {
     waitForTheEnd(1);
 
     EXPECT_EQ(services->names(),
-              (std::vector<std::string>{"stopReaders", "removeAllLiveAircraft", "gf_removeAllStatics",
-                                        "moveRemoveQueueToSimConnect", "gf_closeRealTrafficServer",
+              (std::vector<std::string>{"stopReaders", "removeAllLiveAircraft", "removeAllStatics",
+                                        "moveRemoveQueueToSimConnect", "closeRealTrafficServer",
                                         "stopSimConnectThread", "joinSimConnectThread", "clearLiveryCache",
-                                        "gf_removeFlightPlanFolder", "gf_writeMatchingSummary",
-                                        "gf_logNoMatchFound", "gf_leaveParkAirport", "clearGhostCallsigns",
+                                        "removeFlightPlanFolder", "writeMatchingSummary",
+                                        "logNoMatchFound", "leaveParkAirport", "clearGhostCallsigns",
                                         "post WM_APP+2"}));
     EXPECT_EQ(sleptMs(), (std::vector<std::string>{"500", "1000"}));
     const auto lines = logLines();
@@ -90,7 +90,7 @@ TEST_F(StopTest, SystemErrorWaitsFiveSecondsMore) {
     waitForTheEnd(1);
     EXPECT_EQ(sleptMs(), (std::vector<std::string>{"500", "1000", "5000"}));
     const auto names = services->names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "gf_leaveParkAirport"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "leaveParkAirport"), 0);
     EXPECT_EQ(countLines(logLines(), "Exiting: SYSTEM ERROR"), 1);
     EXPECT_FALSE(g_userClosed);
     EXPECT_EQ(services->posts, std::vector<platform::AppMessage>{platform::AppMessage::finalExit});
@@ -115,12 +115,12 @@ TEST_F(StopTest, RestartResetsTheRunAndCountsDown) {
     waitForTheEnd(1);
 
     EXPECT_EQ(services->names(),
-              (std::vector<std::string>{"stopReaders", "removeAllLiveAircraft", "gf_removeAllStatics",
-                                        "moveRemoveQueueToSimConnect", "gf_closeRealTrafficServer",
+              (std::vector<std::string>{"stopReaders", "removeAllLiveAircraft", "removeAllStatics",
+                                        "moveRemoveQueueToSimConnect", "closeRealTrafficServer",
                                         "stopSimConnectThread", "joinSimConnectThread", "clearLiveryCache",
-                                        "gf_removeFlightPlanFolder", "gf_leaveParkAirport",
-                                        "gf_resetRealTrafficState", "resetControlFlags", "resetUserAircraft",
-                                        "resetSimConnectLink", "gf_resetTraffic", "post WM_APP+1"}));
+                                        "removeFlightPlanFolder", "leaveParkAirport",
+                                        "resetReaderState", "resetControlFlags", "resetUserAircraft",
+                                        "resetSimConnectLink", "resetTraffic", "post WM_APP+1"}));
     // The fixed waits, then one second per countdown line.
     EXPECT_EQ(sleptMs(), (std::vector<std::string>{"500", "1000", "1000", "1000", "1000"}));
     const auto messages = clock->messages();

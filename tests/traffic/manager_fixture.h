@@ -38,7 +38,6 @@ struct ManagerFakes {
     int balanceCalls = 0;
     int placeNextStaticCalls = 0;
     bool staticCandidates = false;
-    int sendUserPositionCalls = 0;
 };
 
 inline ManagerFakes g_manager;
@@ -78,7 +77,6 @@ inline void installManagerFakes() {
     links.dropStaticCandidatesAt = [](int stand) { g_manager.droppedCandidateStands.push_back(stand); };
     links.staticCandidatesWaiting = [] { return g_manager.staticCandidates; };
     links.placeNextStatic = [] { ++g_manager.placeNextStaticCalls; };
-    links.sendUserPosition = [] { ++g_manager.sendUserPositionCalls; };
     gf_setTrafficLinks(std::move(links));
 }
 

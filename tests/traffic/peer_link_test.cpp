@@ -23,7 +23,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class PeerLinkTest : public test::TrafficTest {};
+class PeerLinkTest : public test::TrafficTest {
+protected:
+    int losses() const { return logCount(kRealTrafficGone); }
+};
 
 void lf_setUser(double pitch, double groundSpeed) {
     std::lock_guard lock(g_userDataMutex);
@@ -43,8 +46,6 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     g_userClosed = false;
     g_stopRequested = false;
     g_exitReason = 0;
-    int losses = 0;
-    gf_setRealTrafficLossHandler([&losses] { ++losses; });
 
     platform::socketsStartup();  // the test's own socket use
     const platform::SocketHandle probe = platform::openTcpSocket();
@@ -73,11 +74,10 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     }
     EXPECT_TRUE(lost);
     EXPECT_TRUE(g_rtLinkUp);
-    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(losses(), 1);
     for (int i = 0; i < 3; ++i) gf_sendUserPosition();
     gf_closeRealTrafficServer();
 
-    gf_setRealTrafficLossHandler({});
     g_rtOnThisPc = false;
     g_useRtTime = false;
     g_rtLinkUp = false;
@@ -96,8 +96,6 @@ TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender
     g_userClosed = false;
     g_stopRequested = false;
     g_exitReason = 0;
-    int losses = 0;
-    gf_setRealTrafficLossHandler([&losses] { ++losses; });
 
     platform::socketsStartup();
     gf_openRealTrafficServer(std::to_string(test::freeTcpPort()));
@@ -115,7 +113,7 @@ TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender
         longest = std::max(longest, std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - before));
     }
     EXPECT_FALSE(g_rtLinkUp) << "the stand-in's buffer never filled";
-    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(losses(), 1);
     EXPECT_LT(longest, milliseconds(2000));
     const auto closing = std::chrono::steady_clock::now();
     gf_closeRealTrafficServer();
@@ -124,7 +122,6 @@ TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender
                 static_cast<long long>(std::chrono::duration_cast<milliseconds>(closing - start).count()),
                 static_cast<long long>(longest.count()));
 
-    gf_setRealTrafficLossHandler({});
     g_rtOnThisPc = false;
     g_useRtTime = false;
     g_rtLinkUp = false;

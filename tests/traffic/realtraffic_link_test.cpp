@@ -9,7 +9,7 @@
 #include "common/time.h"
 #include "support/realtraffic_client.h"
 #include "traffic/realtraffic_link.h"
-#include "traffic_fixture.h"
+#include "manager_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,10 @@ public:
     std::string readMessage(milliseconds limit = milliseconds(5000)) { return readMessageWithin(limit); }
 };
 
-class RealTrafficLinkTest : public test::TrafficTest {
+class RealTrafficLinkTest : public test::ManagerTest {
 protected:
     void SetUp() override {
-        TrafficTest::SetUp();
+        ManagerTest::SetUp();
         // The test's own use of the sockets, apart from the link's (Winsock counts them).
         ASSERT_EQ(platform::socketsStartup(), 0);
         g_rtOnThisPc = true;
@@ -51,13 +51,11 @@ protected:
         g_rtEditionText.clear();
         gf_resetWindowLines();
         gf_setRealTrafficReplyLimit(milliseconds(3000));
-        gf_setRealTrafficLossHandler([this] { ++losses; });
         setUserPosition(47.45, 8.56);
     }
     void TearDown() override {
         gf_closeRealTrafficServer();
         platform::socketsCleanup();
-        gf_setRealTrafficLossHandler({});
         gf_setRealTrafficReplyLimit(milliseconds(5000));
         gf_setRealTrafficSendLimit(milliseconds(300));
         g_rtOnThisPc = false;
@@ -69,7 +67,7 @@ protected:
             std::lock_guard lock(g_userDataMutex);
             g_userPosition = {};
         }
-        TrafficTest::TearDown();
+        ManagerTest::TearDown();
     }
     static void setUserPosition(double lat, double lon) {
         std::lock_guard lock(g_userDataMutex);
@@ -98,7 +96,7 @@ protected:
         gf_connectRealTraffic();
         EXPECT_EQ(peer.get(), "Qs999=version");
     }
-    int losses = 0;
+    int losses() const { return logCount(kRealTrafficGone); }
 };
 
 TEST(RealTrafficPortTest, OnlyDecimalPortNumbersFromOneTo65535) {
@@ -234,6 +232,9 @@ TEST_F(RealTrafficLinkTest, TimeAndPositionAndExitReachTheClient) {
 TEST_F(RealTrafficLinkTest, LostLinkIsNoticedAndRealTrafficComesBackWithoutHandshake) {
     Client client;
     handshake(client, {R"({"version":"10.0.216","level":2})"});
+    test::addLive(10001, "PRS", kPresent, 3001);
+    LiveAircraft& queued = test::addLive(10002, "QUE", kCreating);
+    g_liveCreateQueue.push_back(lf_liveCreateRequest(queued));
     client.close();
     for (int i = 0; i < 100 && g_rtLinkUp; ++i) {
         gf_sendUserPosition();
@@ -241,14 +242,17 @@ TEST_F(RealTrafficLinkTest, LostLinkIsNoticedAndRealTrafficComesBackWithoutHands
     }
     EXPECT_FALSE(g_rtLinkUp);
     EXPECT_FALSE(g_rtClientConnected);
-    EXPECT_EQ(losses, 1);
-    EXPECT_NE(logText().find("RealTraffic gone? Wait for RealTraffic to re-connect ..."), std::string::npos);
+    EXPECT_EQ(losses(), 1);
+    // The live aircraft go: the present one is queued for its removal, the
+    // queued creation is withdrawn.
+    EXPECT_EQ(g_removeQueue, (std::deque<std::uint32_t>{3001}));
+    EXPECT_TRUE(gf_liveById(10002)->dropNow);
 
     // Calls while RealTraffic is away return at once.
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) gf_sendUserPosition();
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
-    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(losses(), 1);
 
     Client back;
     ASSERT_TRUE(back.connect(gf_realTrafficServerPort()));
@@ -260,7 +264,7 @@ TEST_F(RealTrafficLinkTest, LostLinkIsNoticedAndRealTrafficComesBackWithoutHands
     EXPECT_NE(logText().find("RealTraffic re-connected"), std::string::npos);
     gf_sendUserPosition();
     EXPECT_EQ(back.readMessage().rfind("Qs121=", 0), 0u);  // no version request
-    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(losses(), 1);
 }
 
 // A RealTraffic that stays connected but stops reading: once the socket's
@@ -312,7 +316,7 @@ TEST_F(StuckPeerTest, SendToAPeerThatStopsReadingLosesTheLinkWithinTheLimit) {
 #endif
     EXPECT_FALSE(g_rtLinkUp);
     EXPECT_FALSE(g_rtClientConnected);
-    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(losses(), 1);
     EXPECT_NE(logText().find("sendDataPacket to RealTraffic failed: "), std::string::npos);
     EXPECT_NE(logText().find("RealTraffic gone? Wait for RealTraffic to re-connect ..."), std::string::npos);
     // The close that follows does not wait for the peer either.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skt::test {
@@ -178,6 +179,15 @@ protected:
         gf_setPcClockForTesting({});
     }
     std::string logText() const { return readBytes(folder.path() / "Log.txt"); }
+    // How often the log holds the text.
+    int logCount(std::string_view text) const {
+        const std::string log = logText();
+        int count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+        return count;
+    }
+    // The line each lost RealTraffic link shows.
+    static constexpr std::string_view kRealTrafficGone = "RealTraffic gone? Wait for RealTraffic to re-connect ...";
 
     TempFolder folder;
 };

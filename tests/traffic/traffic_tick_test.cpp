@@ -1,9 +1,15 @@
 // The traffic tick: pacing of removals, creations, records and requests; the
 // merge of records into live aircraft; identity, route and livery changes;
 // the making of new candidates; the restart reset.
+#include "common/stop_door.h"
 #include "manager_fixture.h"
+#include "support/realtraffic_client.h"
+#include "traffic/realtraffic_link.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
 
 namespace skt {
 namespace {
@@ -67,7 +73,36 @@ TEST_F(TrafficTickTest, RemovalsEveryTenthTickCreationsEveryFiftiethLiveFirst) {
     ASSERT_EQ(g_aiCreations.size(), 2u);  // the static one in a slot without a live creation
     EXPECT_EQ(g_aiCreations[1].tailNumber, "EZY1*");
     EXPECT_EQ(g_manager.placeNextStaticCalls, 1);
-    EXPECT_EQ(g_manager.sendUserPositionCalls, 1);  // tick 100100
+}
+
+// The user position goes to RealTraffic in every 100th tick: a client on
+// loopback, taken as RealTraffic's connection, reads one position message a
+// second and nothing in between.
+TEST_F(TrafficTickTest, UserPositionGoesToRealTrafficEveryHundredthTick) {
+    ASSERT_EQ(platform::socketsStartup(), 0);  // the client's own use of the sockets
+    g_rtOnThisPc = true;
+    g_exitReason = 0;
+    gf_openRealTrafficServer(std::to_string(test::freeTcpPort()));
+    test::RealTrafficClient client;
+    ASSERT_TRUE(client.connect(gf_realTrafficServerPort()));
+    ASSERT_TRUE(waitForClient(std::chrono::milliseconds(5000)));
+    const auto ticksUpTo = [](int last) {
+        while (g_tickCount.load() <= last) gf_trafficTick();
+    };
+    g_tickCount = 100001;
+    ticksUpTo(100099);
+    EXPECT_EQ(client.readMessageWithin(std::chrono::milliseconds(50)), "");
+    ticksUpTo(100100);
+    EXPECT_EQ(client.readMessageWithin(std::chrono::milliseconds(5000)).rfind("Qs121=", 0), 0u);
+    ticksUpTo(100199);
+    EXPECT_EQ(client.readMessageWithin(std::chrono::milliseconds(50)), "");
+    ticksUpTo(100200);
+    EXPECT_EQ(client.readMessageWithin(std::chrono::milliseconds(5000)).rfind("Qs121=", 0), 0u);
+    gf_closeRealTrafficServer();
+    EXPECT_EQ(client.readMessageWithin(std::chrono::milliseconds(5000)), "exit");
+    g_rtOnThisPc = false;
+    g_rtLinkUp = false;
+    platform::socketsCleanup();
 }
 
 TEST_F(TrafficTickTest, PendingIdsBecomeRequestsLastInFirstOut) {
