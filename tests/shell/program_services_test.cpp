@@ -27,6 +27,17 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// One static aircraft S1* present in the simulator at 52/1.
+void addPresentStatic() {
+    FlightData data;
+    data.id = 1;
+    data.callsign = "S1*";
+    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
+    s.simState = kPresent;
+    s.objectId = 9001;
+    g_staticAircraft.push_back(std::move(s));
+}
+
 // The exit thread stops the run's SimConnect thread and joins it before it
 // resets the link; a later run starts a new one.
 TEST(ProgramServicesTest, SimConnectThreadEndsOnItsStopAndIsJoined) {
@@ -156,13 +167,7 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     services.avoidUserCollisionAir();
     EXPECT_EQ(air.simState, kRemoving);
     LiveAircraft& taxiing = add(10003, 52.0, true);
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
     services.liveVersusStaticCheck();
     EXPECT_EQ(g_staticAircraft[0].simState, kRemoving);
     g_newLiveIds = {taxiing.id};
@@ -199,13 +204,7 @@ TEST(ProgramServicesTest, TheSecondsCountUpdateReachesTheWindowsCounts) {
     add(10001, kPhaseAirborne);
     add(10002, kPhaseGround);
     add(10003, kPhaseParked);
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
 
     services.lf_updateCounts();
     EXPECT_EQ(g_liveCount.load(), 2);
@@ -259,13 +258,7 @@ TEST(ProgramServicesTest, TrafficManagerReachesStaticParking) {
     lf_placeNextStatic();  // no stands: the candidate waits
     EXPECT_EQ(g_staticCandidates.size(), 1U);
 
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
     const int maxPark = g_maxParkCount.load();
     g_maxParkCount = 0;
     lf_balanceMaxPark(false);
