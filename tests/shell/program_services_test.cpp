@@ -27,6 +27,18 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// A live aircraft present in the simulator: the callsign L<id> and the
+// object id id unless told.
+LiveAircraft& addPresentLive(int id, std::string callsign = {}, std::uint32_t objectId = 0) {
+    FlightData data;
+    data.id = id;
+    data.callsign = callsign.empty() ? "L" + std::to_string(id) : std::move(callsign);
+    LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
+    gf_setSimState(a, kPresent);
+    gf_setObjectId(a, objectId != 0 ? objectId : static_cast<std::uint32_t>(id));
+    return a;
+}
+
 // One static aircraft S1* present in the simulator at 52/1.
 void addPresentStatic() {
     FlightData data;
@@ -103,13 +115,7 @@ TEST(ProgramServicesTest, TrafficOperationsReachTheLiveAircraft) {
     gf_resetTraffic();
     gf_resetCommandQueues();
     auto add = [](int id, const char* callsign, std::uint32_t objectId, int phase) {
-        FlightData data;
-        data.id = id;
-        data.callsign = callsign;
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, objectId);
-        a.motionPhase = phase;
+        addPresentLive(id, callsign, objectId).motionPhase = phase;
     };
     add(10001, "BAW1", 3001, kPhaseAirborne);
     add(10002, "BAW2", 3002, kPhaseParked);
@@ -147,12 +153,7 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
         g_userHalfSpan.reset();
     }
     auto add = [](int id, double lat, bool onGround) -> LiveAircraft& {
-        FlightData data;
-        data.id = id;
-        data.callsign = "L" + std::to_string(id);
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, static_cast<std::uint32_t>(id));
+        LiveAircraft& a = addPresentLive(id);
         a.simPosition.latitude = lat;
         a.simPosition.longitude = 1.0;
         a.simPosition.altitude = 3000.0;
@@ -192,15 +193,7 @@ TEST(ProgramServicesTest, TheSecondsCountUpdateReachesTheWindowsCounts) {
     g_liveCount = 0;
     g_parkedLiveCount = 0;
     g_parkedStaticCount = 0;
-    auto add = [](int id, int phase) {
-        FlightData data;
-        data.id = id;
-        data.callsign = "L" + std::to_string(id);
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, static_cast<std::uint32_t>(id));
-        a.motionPhase = phase;
-    };
+    auto add = [](int id, int phase) { addPresentLive(id).motionPhase = phase; };
     add(10001, kPhaseAirborne);
     add(10002, kPhaseGround);
     add(10003, kPhaseParked);
