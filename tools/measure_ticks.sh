@@ -84,7 +84,7 @@ open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
 
 skt_start_xvfb
-source scripts/lib/update-server.sh
+source tests/support/wine_program.sh
 skt_start_update_server "$work/update-server" "$build/tools/data_archives/skt_data_archives.exe" $((seconds + 300))
 peer=
 program=
@@ -97,12 +97,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() { # tcp|udp
-  python3 -c 'import socket, sys; s = socket.socket(type=socket.SOCK_STREAM if sys.argv[1] == "tcp" else socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' "$1"
-}
-port=$(free_port tcp)
-weather_port=$(free_port udp)
-traffic_port=$(free_port udp)
+port=$(skt_free_port tcp)
+weather_port=$(skt_free_port udp)
+traffic_port=$(skt_free_port udp)
 export SKT_READER_PORTS="$weather_port,$traffic_port"
 skt_wine_first_start "$run" "$port" $'\t<parameter name="AUTO_RANGE" value="false" />\n\t<parameter name="LATERAL_RANGE" value="60" />\n' \
   || { echo "measure: no roaming application data folder in the prefix"; exit 1; }
@@ -155,15 +152,12 @@ udp=$!
 sleep "$seconds"
 kill "$udp" 2>/dev/null || true
 echo "measure: closing the window"
-wine taskkill /im skytender.exe >/dev/null 2>&1 || true
-for _ in $(seq 120); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.5
-done
-code=0
-wait "$program" || code=$?
-program=
-echo "measure: exit code $code"
+if skt_close_program "$program" 60; then
+  program=
+  echo "measure: exit code $SKT_EXIT_CODE"
+else
+  echo "measure: the program still runs 60 s after the close"
+fi
 grep -E 'aircraft|Exiting' "$run/Log.txt" | tr -d '\r' | tail -n 5 || true
 [[ -s "$run/tick_times.txt" ]] || { echo "measure: no tick_times.txt"; exit 1; }
 summarize "$run/tick_times.txt"

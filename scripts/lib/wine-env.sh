@@ -17,6 +17,13 @@ skt_start_xvfb() {
   [[ -f "$WINEPREFIX/system.reg" ]] || wineboot -i >/dev/null 2>&1 || true
 }
 
+# skt_airports_database RUN: the airports database that comes with the
+# program, with the one airport LSZH, in RUN/input.
+skt_airports_database() {
+  printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
+    > "$1/input/airports_msfs.xml"
+}
+
 # skt_wine_first_start RUN PORT [PARAMETER_LINES]: what a service run of the
 # Windows program needs in RUN and in the prefix: the program's folders with
 # the airports database (LSZH), RealTraffic's marker in the roaming
@@ -27,8 +34,7 @@ skt_start_xvfb() {
 skt_wine_first_start() {
   local run=$1 port=$2 extra=${3:-}
   mkdir -p "$run/docs" "$run/input" "$run/output"
-  printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
-    > "$run/input/airports_msfs.xml"
+  skt_airports_database "$run"
   SKT_APPDATA=$(skt_wine_appdata)
   [[ -n "$SKT_APPDATA" ]] || return 1
   mkdir -p "$SKT_APPDATA/InsideSystems" "$SKT_APPDATA/Skytender" \

@@ -6,13 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::AirportDataTest;
-using test::optionXml;
-using test::ParkFileText;
-using test::standXml;
 
 constexpr const char* kLearned = "airports\\learned\\stock\\EGLL.xml";
 
@@ -297,4 +292,4 @@ TEST(MaxFit, ClampedAndShownInHours) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

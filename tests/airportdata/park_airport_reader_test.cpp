@@ -8,13 +8,8 @@
 
 #include <random>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::AirportDataTest;
-using test::optionXml;
-using test::ParkFileText;
-using test::standXml;
 
 ParkFileText parkFile(int stands = 3) {
     ParkFileText file;
@@ -239,4 +234,4 @@ TEST_F(ParkAirportReaderTest, ClosestStandOfAnAirportsFile) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "support/update_server.h"
 #include "support/zip_writer.h"
@@ -16,22 +17,18 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace skt::test {
 
-class DownloadsTest : public ::testing::Test {
+class DownloadsTest : public SuiteServerTest<> {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<UpdateServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        if (!server_->running()) GTEST_SKIP() << server_->whyNotRunning();
-        server_->reset();
-        gf_setUpdateSettings(server_->settingsFor(work.path(), &mySimaddonVersion));
+        SuiteServerTest::SetUp();
+        if (IsSkipped()) return;
+        gf_setUpdateSettings(server().settingsFor(work.path(), &mySimaddonVersion));
         TransferLimits limits;
         limits.connectTimeout = std::chrono::milliseconds(5000);
         gf_setTransferLimits(limits);
@@ -47,9 +44,8 @@ protected:
         g_stopRequested = false;
         g_userClosed = false;
         gf_resetWindowLines();
+        SuiteServerTest::TearDown();
     }
-
-    UpdateServer& server() { return *server_; }
 
     std::vector<std::string> logLines() const { return readLines(logs.path() / "Log.txt"); }
     bool logHas(const std::string& line) const {
@@ -82,9 +78,6 @@ protected:
     TempFolder work;
     TempFolder logs;
     std::string mySimaddonVersion;
-
-private:
-    static inline std::unique_ptr<UpdateServer> server_;
 };
 
 }  // namespace skt::test

@@ -22,7 +22,6 @@ using ::testing::UnorderedElementsAre;
 class CfgReaderTest : public ScanTest {
 protected:
     fs::path cfg(const std::string& package = "pkg") { return fs::path(package) / "X" / "aircraft.cfg"; }
-    std::string text(const fs::path& path) { return gf_pathToUtf8(path); }
     std::vector<LiveryData> read(const fs::path& path) { return runTask(lf_searchLiveriesinFile, path, 3); }
     std::vector<LiveryData> readLines(const std::vector<std::string>& lines) {
         writeCfgLines(cfg(), lines);

@@ -8,12 +8,11 @@
 #include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
 #include "settings/update_settings.h"
+#include "support/suite_server.h"
 #include "support/update_server.h"
 #include "support/zip_writer.h"
 
 #include <gmock/gmock.h>
-
-#include <memory>
 
 namespace skt::test {
 namespace {
@@ -21,14 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-class DataDownloadsTest : public LiveriesTest {
+class DataDownloadsTest : public SuiteServerTest<LiveriesTest> {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<UpdateServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
-        if (!server_->running()) GTEST_SKIP() << server_->whyNotRunning();
-        server_->reset();
-        LiveriesTest::SetUp();
+        SuiteServerTest::SetUp();
+        if (IsSkipped()) return;
         g_UPDATE_SERVER.set(server_->address());
         gf_installUpdateSettings();
         gf_setDataFetchersForTesting({});  // the real downloads
@@ -37,7 +33,7 @@ protected:
         if (!server_->running()) return;
         g_UPDATE_SERVER.set(g_UPDATE_SERVER.defaultValue);
         gf_setUpdateSettings({});
-        LiveriesTest::TearDown();
+        SuiteServerTest::TearDown();
     }
     void serve(std::string_view name, const std::vector<FixtureSection>& sections, const std::string& entry) {
         const fs::path archive = folder() / "served.zip";
@@ -45,7 +41,6 @@ protected:
         server_->putFile(name, readBytes(archive));
         fs::remove(archive);
     }
-    static inline std::unique_ptr<UpdateServer> server_;
 };
 
 TEST_F(DataDownloadsTest, DatabaseAndAigListComeFromTheServer) {

@@ -21,7 +21,6 @@ protected:
         return fs::path("Community") / package / "SimObjects" / "Airplanes" / name;
     }
     std::vector<LiveryData> read(const fs::path& path) { return runTask(lf_searchIvaoLiveriesInFile, path, 4); }
-    std::string text(const fs::path& path) { return gf_pathToUtf8(path); }
 };
 
 TEST(IvaoPathTest, FolderWordOfThePath) {

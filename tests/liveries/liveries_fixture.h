@@ -1,8 +1,10 @@
 #pragma once
 // Each test runs in a fresh program folder (the readers' paths are relative
 // to the working folder) with a fresh Log.txt and empty database tables; the
-// data fetches are replaced so that no server is asked.
+// data fetches are replaced so that no server is asked. A test reads the
+// standard database when it needs one.
 #include "common/log.h"
+#include "common/utf.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/data_fetchers.h"
 #include "liveries/regcode_files.h"
@@ -78,6 +80,15 @@ protected:
         gf_setDataFetchersForTesting({[](const std::filesystem::path&) { return true; },
                                       [](const std::filesystem::path&) { return false; }});
     }
+    // The standard database read, then the log of the next steps only.
+    void readStandardDbase() {
+        placeDbase(standardDbase());
+        ASSERT_TRUE(gf_readDbase());
+        restartLog();
+    }
+
+    // A path as the log and the report files write it.
+    static std::string text(const std::filesystem::path& path) { return gf_pathToUtf8(path); }
 
     const std::filesystem::path& folder() const { return folder_.path(); }
 

@@ -28,10 +28,8 @@ class MatchingTest : public LiveriesTest {
 protected:
     void SetUp() override {
         LiveriesTest::SetUp();
-        placeDbase(standardDbase());
-        ASSERT_TRUE(gf_readDbase());
+        ASSERT_NO_FATAL_FAILURE(readStandardDbase());
         serveAig(std::nullopt);
-        restartLog();
         resetState();
     }
     void TearDown() override {

@@ -27,7 +27,6 @@ protected:
         gf_resetWindowLines();
         LiveriesTest::TearDown();
     }
-    static std::string text(const fs::path& path) { return gf_pathToUtf8(path); }
 };
 
 TEST_F(RegcodeFilesTest, LinesOfATextFile) {

@@ -29,9 +29,7 @@ class ScanTest : public LiveriesTest {
 protected:
     void SetUp() override {
         LiveriesTest::SetUp();
-        placeDbase(standardDbase());
-        ASSERT_TRUE(gf_readDbase());
-        restartLog();
+        ASSERT_NO_FATAL_FAILURE(readStandardDbase());
         lf_clearScanCollections();
         g_liveries.clear();
         g_SUPPRESS_STUB.current = true;

@@ -9,16 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::kEddf;
-using test::optionXml;
-using test::ParkFileText;
-using test::ParkingTest;
-using test::standXml;
-
-inline constexpr std::int64_t kTenElevenTwelve = 1767262272;  // 2026-01-01 10:11:12 UTC
 
 class LearnedSaveTest : public ParkingTest {
 protected:
@@ -292,4 +284,4 @@ TEST_F(LearnedSaveTest, HandmadeFilesAreWrittenWholeWithTheirQualityFactors) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

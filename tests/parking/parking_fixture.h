@@ -3,7 +3,8 @@
 // fixture) with a small airports database, the park airport EDDF set, the
 // user on the ground, RANDOM off, no learned state, and helpers that place
 // stands around the airport by bearing and distance, make live aircraft and
-// set the week point of now.
+// candidates of a calculation, set the week point of now and empty the
+// traffic lists and queues.
 #include "airportdata/airport_fixture.h"
 
 #include "common/clock.h"
@@ -16,9 +17,12 @@
 #include "parking/stand_choice.h"
 #include "parking/stand_learning.h"
 #include "parking/stand_options.h"
+#include "parking/static_parking.h"
+#include "simlink/command_queues.h"
 #include "simlink/user_aircraft.h"
 #include "traffic/aircraft_objects.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,8 @@ inline constexpr LatLon kEddf{50.0333, 8.5706};
 inline constexpr double kFeetPerMetre = 1.0 / 0.3048;
 
 inline double metres(double m) { return m / kNmToMetres; }
+
+inline constexpr std::int64_t kTenElevenTwelve = 1767262272;  // 2026-01-01 10:11:12 UTC
 
 class ParkingTest : public AirportDataTest {
 protected:
@@ -124,6 +130,30 @@ protected:
         a.category = category;
         a.id = id;
         return a;
+    }
+    // A candidate of the calculation: the airline's model for the stand at that fit.
+    static StaticCandidate candidateAt(int stand, int fit, const std::string& callsign,
+                                       const std::string& airline = "DLH", const std::string& model = "A320") {
+        StaticCandidate c;
+        c.standNumber = stand;
+        c.fitOffset = fit;
+        c.airline = airline;
+        c.model = model;
+        c.callsign = callsign;
+        return c;
+    }
+    // No live or static aircraft, nothing queued for the simulator, no static
+    // parking state.
+    static void clearTraffic() {
+        g_liveAircraft.clear();
+        gf_reindexLive();
+        g_staticAircraft.clear();
+        g_staticCreateQueue.clear();
+        g_liveCreateQueue.clear();
+        g_pendingCreateIds.clear();
+        g_removeQueue.clear();
+        g_staticDropPending = false;
+        lf_clearStaticParkingState();
     }
     static std::string message() { return gf_windowLines().message; }
 };

@@ -34,17 +34,6 @@ protected:
         g_staticSerial = 0;
         ParkingTest::TearDown();
     }
-    static void clearTraffic() {
-        g_liveAircraft.clear();
-        gf_reindexLive();
-        g_staticAircraft.clear();
-        g_staticCreateQueue.clear();
-        g_liveCreateQueue.clear();
-        g_pendingCreateIds.clear();
-        g_removeQueue.clear();
-        g_staticDropPending = false;
-        lf_clearStaticParkingState();
-    }
     static LiveAircraft& parkedLive(int id, const std::string& callsign, int standNumber, int secondsAgo) {
         LiveAircraft a;
         a.id = id;

@@ -28,12 +28,7 @@ protected:
         ParkingTest::TearDown();
     }
     static void clearRenewalState() {
-        lf_clearStaticParkingState();
-        g_staticAircraft.clear();
-        g_staticCreateQueue.clear();
-        g_liveAircraft.clear();
-        gf_reindexLive();
-        g_removeQueue.clear();
+        clearTraffic();
         g_realFitReached = 0;
         g_softFitReached = -1;
         g_INITIAL_LOAD_ONLY.current = false;
@@ -72,12 +67,7 @@ protected:
     static StaticCandidate& addCandidate(int stand, int fit, const std::string& callsign = "",
                                          const std::string& airline = "DLH", const std::string& model = "A320",
                                          const std::string& coupled = "") {
-        StaticCandidate c;
-        c.standNumber = stand;
-        c.fitOffset = fit;
-        c.airline = airline;
-        c.model = model;
-        c.callsign = callsign;
+        StaticCandidate c = candidateAt(stand, fit, callsign, airline, model);
         c.coupledCallsign = coupled;
         g_staticCandidates.push_back(c);
         return g_staticCandidates.back();

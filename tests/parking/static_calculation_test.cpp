@@ -17,14 +17,8 @@
 #include <mutex>
 #include <set>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::kEddf;
-using test::metres;
-using test::ParkingTest;
-
-inline constexpr std::int64_t kTenElevenTwelve = 1767262272;  // 2026-01-01 10:11:12 UTC
 
 class StaticCalculationTest : public ParkingTest {
 protected:
@@ -606,4 +600,4 @@ TEST_F(StaticCalculationTest, CandidatesAreDroppedFromTheEnd) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

@@ -49,12 +49,7 @@ protected:
     }
     static StaticCandidate candidate(int standNumber, int fitOffset, const std::string& callsign,
                                      const std::string& airline = "DLH", const std::string& model = "A320") {
-        StaticCandidate c;
-        c.standNumber = standNumber;
-        c.fitOffset = fitOffset;
-        c.airline = airline;
-        c.model = model;
-        c.callsign = callsign;
+        StaticCandidate c = candidateAt(standNumber, fitOffset, callsign, airline, model);
         c.coupledCallsign = callsign.empty() ? "" : callsign + "C";
         c.registration = "D-AI" + callsign;
         c.stays = true;

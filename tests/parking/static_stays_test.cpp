@@ -16,7 +16,20 @@ namespace {
 
 using test::kEddf;
 
-class StaticStaysTest : public test::RenewalTest {};
+class StaticStaysTest : public test::RenewalTest {
+protected:
+    // BAW123 (coupled BAW124) kept as BAW123* at stand 1, a DLH A320.
+    static KeptStatic keptAtStand1() {
+        KeptStatic k;
+        k.name = "BAW123*";
+        k.callsign = "BAW123";
+        k.coupledCallsign = "BAW124";
+        k.airline = "DLH";
+        k.model = "A320";
+        k.standNumber = 1;
+        return k;
+    }
+};
 
 // ---- Live stayers ----------------------------------------------------------------
 
@@ -291,13 +304,7 @@ TEST_F(StaticStaysTest, LeavingIsDecidedByTheNextHalfHour) {
         setNow(3, c.slot);
         g_keptStatics.clear();
         g_stands[0].options = c.options;
-        KeptStatic k;
-        k.name = "BAW123*";
-        k.callsign = "BAW123";
-        k.coupledCallsign = "BAW124";
-        k.airline = "DLH";
-        k.model = "A320";
-        k.standNumber = 1;
+        KeptStatic k = keptAtStand1();
         g_keptStatics.push_back(k);
         lf_markLeavingStatics(now());
         EXPECT_EQ(g_keptStatics[0].leaves, c.leaves) << c.slot << " " << c.options.size();
@@ -307,13 +314,7 @@ TEST_F(StaticStaysTest, LeavingIsDecidedByTheNextHalfHour) {
 TEST_F(StaticStaysTest, OnlyTheAircraftsOwnOptionDecidesLeaving) {
     standsInARow(1);
     const ParkPosition& stand = g_stands[0];
-    KeptStatic k;
-    k.name = "BAW123*";
-    k.callsign = "BAW123";
-    k.coupledCallsign = "BAW124";
-    k.airline = "DLH";
-    k.model = "A320";
-    k.standNumber = 1;
+    KeptStatic k = keptAtStand1();
     StandOption other = option(1, 3, {20}, "", "BAW123");
     other.airline = "BAW";
     StandOption yesterday = option(1, 2, {20}, "", "BAW123");

@@ -21,15 +21,13 @@ rm -rf "$run"
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Skytender
 mkdir -p "$run/docs" "$run/input" "$run/sim/Packages/Community"
 # The airports database comes with the program.
-printf '<?xml version="1.0"?>\n<airports><airport code="LSZH" iata="ZRH" lat="47.458056" lon="8.548056" alt="1416"/></airports>\n' \
-  > "$run/input/airports_msfs.xml"
+skt_airports_database "$run"
 cd "$run" || exit 1
 rm -f "$work"/controls-*.png
 skt_start_xvfb
 # The update server gives the first start its aircraft database.
-source "$(dirname "$0")/../../scripts/lib/update-server.sh"
-skt_start_update_server "$work/update-server-controls" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
-trap skt_stop_update_server EXIT
+source "$(dirname "$0")/../support/wine_program.sh"
+skt_test_update_server "$work/update-server-controls"
 skt_point_at_update_server "$(skt_wine_appdata)/Skytender/parameters.xml"
 
 fail() {
@@ -41,9 +39,7 @@ fail() {
 }
 drive() { wine "$driver" "$@" || fail "window_driver $*"; }
 shot() { # name: the screen as PNG and as PPM for the pixel checks
-  xwd -root -silent > "$work/controls-screen.xwd" || fail "xwd"
-  convert "$work/controls-screen.xwd" "$work/controls-$1.png" || fail "convert png"
-  convert "$work/controls-screen.xwd" -depth 8 "ppm:$work/controls-$1.ppm" || fail "convert ppm"
+  skt_screenshot "$work/controls-$1.png" "$work/controls-$1.ppm" || fail "screenshot $1"
 }
 
 MSFS_2020=32790 ALL_INSTALL_PATH=32788 AEROWINX=32775 MAX_LIVE=32821
@@ -61,47 +57,13 @@ drive type $MAX_LIVE 25
 sleep 1
 shot after
 
-python3 - "$work/controls-before.ppm" "$work/controls-after.ppm" <<'PY' || fail "pixel checks"
+skt_pixel_checks "$work/controls-before.ppm" "$work/controls-after.ppm" <<'PY' || fail "pixel checks"
 import sys
+from screen_pixels import Screen
 
-def load(name):
-    data = open(name, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos+1].isspace(): pos += 1
-        if data[pos:pos+1] == b'#':
-            while data[pos:pos+1] != b'\n': pos += 1
-            continue
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(data[start:pos])
-    pos += 1
-    return int(fields[1]), int(fields[2]), data[pos:]
+YELLOW, GREY = (255, 255, 0), (160, 160, 160)
 
-LIGHT_BLUE, YELLOW, GREY = (153, 204, 255), (255, 255, 0), (160, 160, 160)
-
-def origin(width, height, pixels):
-    # The first light-blue row is y 112 of the client area.
-    for y in range(height):
-        row = pixels[y * width * 3:(y + 1) * width * 3]
-        i = row.find(bytes(LIGHT_BLUE))
-        while i >= 0 and i % 3 != 0:
-            i = row.find(bytes(LIGHT_BLUE), i + 1)
-        if i >= 0:
-            return i // 3, y - 112
-    sys.exit("no light-blue controls band on the screen")
-
-def region(shot, x, y, w, h):
-    width, height, pixels = shot
-    ox, oy = origin(width, height, pixels)
-    out = []
-    for yy in range(oy + y, oy + y + h):
-        for xx in range(ox + x, ox + x + w):
-            i = (yy * width + xx) * 3
-            out.append(tuple(pixels[i:i+3]))
-    return out
-
-before, after = load(sys.argv[1]), load(sys.argv[2])
+before, after = Screen(sys.argv[1]), Screen(sys.argv[2])
 dark = lambda px: sum(1 for p in px if max(p) < 100)
 bad = 0
 def expect(ok, what):
@@ -110,14 +72,14 @@ def expect(ok, what):
     bad += 0 if ok else 1
 
 # The AEROWINX box, 12 x 12 at (652, 205): the tick adds dark pixels inside.
-box_before, box_after = region(before, 654, 207, 8, 8), region(after, 654, 207, 8, 8)
+box_before, box_after = before.region(654, 207, 8, 8), after.region(654, 207, 8, 8)
 expect(dark(box_after) > dark(box_before) + 4, f"tick in the AEROWINX box ({dark(box_before)} -> {dark(box_after)} dark pixels)")
 # "Aerowinx" at (672, 203): black, then yellow.
-cap_before, cap_after = region(before, 672, 203, 70, 16), region(after, 672, 203, 70, 16)
+cap_before, cap_after = before.region(672, 203, 70, 16), after.region(672, 203, 70, 16)
 expect(YELLOW not in cap_before and dark(cap_before) > 10, "Aerowinx caption black before")
 expect(cap_after.count(YELLOW) > 10, "Aerowinx caption yellow after")
 # "max live:" at (536, 315): grey at the default -1, yellow at 25.
-live_before, live_after = region(before, 536, 315, 60, 16), region(after, 536, 315, 60, 16)
+live_before, live_after = before.region(536, 315, 60, 16), after.region(536, 315, 60, 16)
 expect(live_before.count(GREY) > 10 and YELLOW not in live_before, "max live caption grey before")
 expect(live_after.count(YELLOW) > 10 and GREY not in live_after, "max live caption yellow after")
 sys.exit(1 if bad else 0)
@@ -151,14 +113,9 @@ done
 [[ "$(wine "$driver" text $ALL_INSTALL_PATH | tr -d '\r')" == "$packages" ]] || fail "the restart does not show the new path"
 shot restarted
 
-wine taskkill /im skytender.exe >/dev/null 2>&1
-for _ in $(seq 60); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.5
-done
-kill -0 "$program" 2>/dev/null && fail "the program did not end after its window was closed"
-wait "$program" || fail "the program did not end with 0"
+skt_close_program "$program" || fail "the program did not end after its window was closed"
+[[ $SKT_EXIT_CODE -eq 0 ]] || fail "the program did not end with 0"
 program=
-rm -f "$work"/controls-*.ppm "$work/controls-screen.xwd"
+rm -f "$work"/controls-*.ppm
 wineserver -k 2>/dev/null
 echo "PASS: screenshots in $work/controls-before.png, controls-after.png, controls-restarted.png"

@@ -27,6 +27,29 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// A live aircraft present in the simulator: the callsign L<id> and the
+// object id id unless told.
+LiveAircraft& addPresentLive(int id, std::string callsign = {}, std::uint32_t objectId = 0) {
+    FlightData data;
+    data.id = id;
+    data.callsign = callsign.empty() ? "L" + std::to_string(id) : std::move(callsign);
+    LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
+    gf_setSimState(a, kPresent);
+    gf_setObjectId(a, objectId != 0 ? objectId : static_cast<std::uint32_t>(id));
+    return a;
+}
+
+// One static aircraft S1* present in the simulator at 52/1.
+void addPresentStatic() {
+    FlightData data;
+    data.id = 1;
+    data.callsign = "S1*";
+    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
+    s.simState = kPresent;
+    s.objectId = 9001;
+    g_staticAircraft.push_back(std::move(s));
+}
+
 // The exit thread stops the run's SimConnect thread and joins it before it
 // resets the link; a later run starts a new one.
 TEST(ProgramServicesTest, SimConnectThreadEndsOnItsStopAndIsJoined) {
@@ -93,13 +116,7 @@ TEST(ProgramServicesTest, TrafficOperationsReachTheLiveAircraft) {
     gf_resetTraffic();
     gf_resetCommandQueues();
     auto add = [](int id, const char* callsign, std::uint32_t objectId, int phase) {
-        FlightData data;
-        data.id = id;
-        data.callsign = callsign;
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, objectId);
-        a.motionPhase = phase;
+        addPresentLive(id, callsign, objectId).motionPhase = phase;
     };
     add(10001, "BAW1", 3001, kPhaseAirborne);
     add(10002, "BAW2", 3002, kPhaseParked);
@@ -138,12 +155,7 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
         g_userHalfSpan.reset();
     }
     auto add = [](int id, double lat, bool onGround) -> LiveAircraft& {
-        FlightData data;
-        data.id = id;
-        data.callsign = "L" + std::to_string(id);
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, static_cast<std::uint32_t>(id));
+        LiveAircraft& a = addPresentLive(id);
         a.simPosition.latitude = lat;
         a.simPosition.longitude = 1.0;
         a.simPosition.altitude = 3000.0;
@@ -158,13 +170,7 @@ TEST(ProgramServicesTest, PerSecondChecksReachTheTrafficLists) {
     services.avoidUserCollisionAir();
     EXPECT_EQ(air.simState, kRemoving);
     LiveAircraft& taxiing = add(10003, 52.0, true);
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
     services.liveVersusStaticCheck();
     EXPECT_EQ(g_staticAircraft[0].simState, kRemoving);
     g_newLiveIds = {taxiing.id};
@@ -190,25 +196,11 @@ TEST(ProgramServicesTest, TheSecondsCountUpdateReachesTheWindowsCounts) {
     g_liveCount = 0;
     g_parkedLiveCount = 0;
     g_parkedStaticCount = 0;
-    auto add = [](int id, int phase) {
-        FlightData data;
-        data.id = id;
-        data.callsign = "L" + std::to_string(id);
-        LiveAircraft& a = gf_appendLive(LiveAircraft(PositionSample{}, std::move(data), 1.0e9));
-        gf_setSimState(a, kPresent);
-        gf_setObjectId(a, static_cast<std::uint32_t>(id));
-        a.motionPhase = phase;
-    };
+    auto add = [](int id, int phase) { addPresentLive(id).motionPhase = phase; };
     add(10001, kPhaseAirborne);
     add(10002, kPhaseGround);
     add(10003, kPhaseParked);
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
 
     services.updateCounts();
     EXPECT_EQ(g_liveCount.load(), 2);
@@ -263,13 +255,7 @@ TEST(ProgramServicesTest, TrafficManagerReachesStaticParking) {
     lf_placeNextStatic();  // no stands: the candidate waits
     EXPECT_EQ(g_staticCandidates.size(), 1U);
 
-    FlightData data;
-    data.id = 1;
-    data.callsign = "S1*";
-    AircraftObject s = initStaticAircraft(std::move(data), 0, 52.0, 1.0, 0.0, false);
-    s.simState = kPresent;
-    s.objectId = 9001;
-    g_staticAircraft.push_back(std::move(s));
+    addPresentStatic();
     const int maxPark = g_maxParkCount.load();
     g_maxParkCount = 0;
     lf_balanceMaxPark(false);

@@ -23,9 +23,8 @@ printf '<liveries>\n\t<liv airl="KLM" type="B738" title="Stand-in B738 KLM" />\n
 cd "$run" || exit 1
 skt_start_xvfb
 # The update server gives the first start its aircraft database.
-source "$(dirname "$0")/../../scripts/lib/update-server.sh"
-skt_start_update_server "$work/update-server-service" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
-trap skt_stop_update_server EXIT
+source "$(dirname "$0")/../support/wine_program.sh"
+skt_test_update_server "$work/update-server-service"
 
 program=
 peer=
@@ -39,7 +38,7 @@ fail() {
   exit 1
 }
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(skt_free_port)
 skt_wine_first_start "$run" "$port" || fail "no roaming application data folder in the prefix"
 # The simulator: a flight at a known position, seconds from the clock.
 printf 'clock real\nsim 1\nuser position 47.45 8.56\nuser onground 1\nuser zulu 43200 100 2026\n' \
@@ -74,16 +73,9 @@ sleep 6
 sent=$(( $(positions) - first ))
 (( sent >= 4 && sent <= 8 )) || fail "$sent positions in 6 seconds"
 
-wine taskkill /im skytender.exe >/dev/null 2>&1  # WM_CLOSE
-for _ in $(seq 60); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.5
-done
-kill -0 "$program" 2>/dev/null && fail "the program did not end after its window was closed"
-wait "$program"
-code=$?
+skt_close_program "$program" || fail "the program did not end after its window was closed"
 program=
-[[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
+[[ $SKT_EXIT_CODE -eq 0 ]] || fail "exit code $SKT_EXIT_CODE after closing, expected 0"
 wait "$peer"
 peer_code=$?
 peer=

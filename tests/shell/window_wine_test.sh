@@ -22,9 +22,8 @@ cd "$work/run" || exit 1
 rm -f Log.txt Log0.txt Log00.txt "$work/skytender-window.png"
 skt_start_xvfb
 # The update server gives the first start its aircraft database.
-source "$(dirname "$0")/../../scripts/lib/update-server.sh"
-skt_start_update_server "$work/update-server" "$SKT_DATA_ARCHIVES" 600 || { echo "FAIL: no update server"; exit 1; }
-trap skt_stop_update_server EXIT
+source "$(dirname "$0")/../support/wine_program.sh"
+skt_test_update_server "$work/update-server"
 skt_point_at_update_server "$(skt_wine_appdata)/Skytender/parameters.xml"
 
 fail() {
@@ -36,11 +35,7 @@ fail() {
 
 wine "$exe" &
 first=$!
-for _ in $(seq 120); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Skytender"' && break
-  sleep 0.5
-done
-xwininfo -root -tree | grep -q '"Skytender"' || fail "no window named Skytender"
+skt_wait_for_window || fail "no window named Skytender"
 sleep 2  # let the first paint finish
 
 log_before=$(md5sum Log.txt | cut -d' ' -f1)
@@ -49,42 +44,12 @@ second=$?
 [[ $second -eq 255 ]] || fail "second start returned $second, expected -1 (255)"
 [[ "$(md5sum Log.txt | cut -d' ' -f1)" == "$log_before" ]] || fail "second start changed Log.txt"
 
-xwd -root -silent > "$work/screen.xwd" || fail "xwd"
-convert "$work/screen.xwd" "$work/skytender-window.png" || fail "convert png"
-convert "$work/screen.xwd" -depth 8 "ppm:$work/screen.ppm" || fail "convert ppm"
-python3 - "$work/screen.ppm" <<'PY' || fail "pixel checks"
+skt_screenshot "$work/skytender-window.png" "$work/screen.ppm" || fail "screenshot"
+skt_pixel_checks "$work/screen.ppm" <<'PY' || fail "pixel checks"
 import sys
-data = open(sys.argv[1], 'rb').read()
-# P6 header: magic, width, height, maxval, then RGB bytes.
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos+1].isspace(): pos += 1
-    if data[pos:pos+1] == b'#':
-        while data[pos:pos+1] != b'\n': pos += 1
-        continue
-    start = pos
-    while not data[pos:pos+1].isspace(): pos += 1
-    fields.append(data[start:pos])
-pos += 1
-width, height = int(fields[1]), int(fields[2])
-pixels = data[pos:]
-def at(x, y):
-    i = (y * width + x) * 3
-    return tuple(pixels[i:i+3])
+from screen_pixels import Screen
+screen = Screen(sys.argv[1])
 LIGHT_BLUE, BLACK, WHITE, RED, LIME = (153, 204, 255), (0, 0, 0), (255, 255, 255), (255, 0, 0), (50, 205, 50)
-# The client area's origin: the first light-blue row is y 112 of the client.
-origin = None
-for y in range(height):
-    row = pixels[y * width * 3:(y + 1) * width * 3]
-    i = row.find(bytes(LIGHT_BLUE))
-    while i >= 0 and i % 3 != 0:
-        i = row.find(bytes(LIGHT_BLUE), i + 1)
-    if i >= 0:
-        origin = (i // 3, y - 112)
-        break
-if origin is None:
-    sys.exit("no light-blue controls band on the screen")
-ox, oy = origin
 checks = [
     ((10, 5), BLACK, "title band"),
     ((10, 28), WHITE, "separator below the title"),
@@ -101,24 +66,17 @@ checks = [
 ]
 bad = 0
 for (x, y), want, what in checks:
-    got = at(ox + x, oy + y)
+    got = screen.at(x, y)
     if got not in (want if isinstance(want[0], tuple) else (want,)):
         print(f"{what}: pixel ({x}, {y}) is {got}, expected {want}")
         bad += 1
-print(f"client origin on the screen: {origin}; {len(checks) - bad} of {len(checks)} pixels as laid out")
+print(f"client origin on the screen: {screen.origin}; {len(checks) - bad} of {len(checks)} pixels as laid out")
 sys.exit(1 if bad else 0)
 PY
 
-wine taskkill /im skytender.exe >/dev/null 2>&1  # WM_CLOSE to its windows
-for _ in $(seq 60); do
-  kill -0 "$first" 2>/dev/null || break
-  sleep 0.5
-done
-kill -0 "$first" 2>/dev/null && fail "the program did not end after its window was closed"
-wait "$first"
-code=$?
+skt_close_program "$first" || fail "the program did not end after its window was closed"
 first=
-[[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
+[[ $SKT_EXIT_CODE -eq 0 ]] || fail "exit code $SKT_EXIT_CODE after closing, expected 0"
 head -n1 Log.txt | grep -q '(utc) Skytender version 10.9.3' || fail "Log.txt has no header line"
 grep -q 'PROGRAM_VERSION=10.9.3' Log.txt || fail "Log.txt has no settings lines"
 grep -q 'Error 150: No install path detected' Log.txt || fail "Log.txt has no installation path error"
@@ -136,16 +94,8 @@ tail -n1 Log.txt | tr -d '\r' | grep -Eq '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a
 first_log=$(md5sum Log.txt | cut -d' ' -f1)
 wine "$exe" &
 first=$!
-for _ in $(seq 120); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Skytender"' && break
-  sleep 0.5
-done
-wine taskkill /im skytender.exe >/dev/null 2>&1
-for _ in $(seq 60); do
-  kill -0 "$first" 2>/dev/null || break
-  sleep 0.5
-done
-wait "$first" || fail "second run did not end with 0"
+skt_wait_for_window
+skt_close_program "$first" && [[ $SKT_EXIT_CODE -eq 0 ]] || fail "second run did not end with 0"
 first=
 [[ -f Log0.txt && "$(md5sum Log0.txt | cut -d' ' -f1)" == "$first_log" ]] || fail "Log0.txt is not the first run's log"
 for f in Log.txt Log0.txt; do

@@ -44,12 +44,8 @@ protected:
         GTEST_SKIP() << "runs against the in-process stand-in of the native build";
 #endif
         test::resetForStandinRun(folder_.path());
-        g_MAX_LIVE.current = -1;
-        g_COLLISION_USER_AIR.current = false;
-        g_COLLISION_USER_GND.current = false;
+        test::admitLiveTraffic();
         g_STRAIGHT_PBS_ONLY.current = false;
-        g_injectionRadiusNm = 40.0;
-        g_injectionRadiusM = 40.0 * 1852.0;
         TrafficLinks links;
         links.isKnownModel = [](std::string_view) { return true; };
         links.modelCategory = [](std::string_view) { return 2; };
@@ -75,14 +71,10 @@ protected:
         if (gf_logIsOpen()) lf_closeLogFile();
     }
 
-    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            gf_trafficTick();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return false;
+    // A tick every half millisecond, twice as often as the other stand-in
+    // runs: the motion moves by the tick.
+    static bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+        return test::gf_tickUntil(condition, limit, {}, std::chrono::microseconds(500));
     }
 
     // An aircraft created through the stand-in at the position and made present.

@@ -7,18 +7,8 @@
 #include <cmath>
 #include <limits>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using namespace simconnect;
-using test::gf_markStandinTrace;
-using test::gf_standin;
-using test::gf_standinTrace;
-using test::gf_waitUntil;
-using test::lf_creation;
-using test::lf_simEvents;
-using test::lf_words;
-using test::Stop;
 
 class SimWorldTest : public test::SimLinkTest {
 protected:
@@ -340,4 +330,4 @@ TEST_F(SimWorldTest, EveryObjectKeepsATimeStampedLog) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

@@ -32,14 +32,6 @@ struct Stop {
     bool operator==(const Stop&) const = default;
 };
 
-// The words of a trace line.
-inline std::vector<std::string> lf_words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
 class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {

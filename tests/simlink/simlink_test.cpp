@@ -24,19 +24,8 @@
 #include <sstream>
 #include <thread>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using namespace simconnect;
-using test::gf_markStandinTrace;
-using test::gf_standin;
-using test::gf_standinTrace;
-using test::gf_waitUntil;
-using test::lf_creation;
-using test::lf_simEvents;
-using test::lf_words;
-using test::SimLinkTest;
-using test::Stop;
 
 // ---- Connection and vocabulary -------------------------------------------------------
 
@@ -447,4 +436,4 @@ TEST_F(SimLinkTest, TheFrameSenderSkipsABusyFrameAndSendsTheNext) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

@@ -58,15 +58,6 @@ protected:
         g_flightPlanFolder.clear();
         lf_closeLogFile();
     }
-    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            gf_trafficTick();
-            if (condition()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
     // A static aircraft at the stand, queued for creation.
     static void queueStatic(int id, const std::string& tail, int standNumber) {
         const ParkPosition& p = g_stands[static_cast<std::size_t>(standNumber - 1)];
@@ -97,7 +88,8 @@ protected:
 
 TEST_F(StandMakeWayEndToEnd, APresentStaticIsRemovedAndAQueuedOneNeverCreated) {
     queueStatic(1, "PARKED1", 1);
-    ASSERT_TRUE(tickUntil([] { return gf_staticById(1) != nullptr && gf_staticById(1)->simState == kPresent; }, 60s));
+    ASSERT_TRUE(test::gf_tickUntil(
+        [] { return gf_staticById(1) != nullptr && gf_staticById(1)->simState == kPresent; }, 60s));
     const std::uint32_t objectId = gf_staticById(1)->objectId;
     ASSERT_GT(objectId, 2u);
     queueStatic(2, "QUEUED2", 2);
@@ -111,8 +103,8 @@ TEST_F(StandMakeWayEndToEnd, APresentStaticIsRemovedAndAQueuedOneNeverCreated) {
     ASSERT_TRUE(lf_staticsMakeWay(g_stands[1], second));
     EXPECT_EQ(gf_staticById(2), nullptr) << "withdrawn";
 
-    ASSERT_TRUE(tickUntil([] { return gf_staticById(1) == nullptr; }, 30s)) << "the simulator removed it";
-    tickUntil([] { return false; }, 1s);  // a second more: no creation of the withdrawn one
+    ASSERT_TRUE(test::gf_tickUntil([] { return gf_staticById(1) == nullptr; }, 30s)) << "the simulator removed it";
+    test::gf_tickUntil([] { return false; }, 1s);  // a second more: no creation of the withdrawn one
     EXPECT_TRUE(traced("AIRemoveObject", std::to_string(objectId)));
     EXPECT_FALSE(traced("AICreate", "QUEUED2"));
     EXPECT_TRUE(traced("AICreate", "PARKED1"));

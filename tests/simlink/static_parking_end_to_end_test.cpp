@@ -23,6 +23,7 @@
 #include "simlink/sim_results.h"
 #include "support/park_file_writer.h"
 #include "tests/simlink/standin_driver.h"
+#include "tests/simlink/standin_run.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
@@ -49,12 +50,7 @@ class StaticParkingEndToEnd : public test::ParkingTest {
 protected:
     void SetUp() override {
         ParkingTest::SetUp();
-        gf_resetWindowLines();
-        gf_resetSimConnectLink();
-        g_simConnectFailed = false;
-        g_deadDispatchLimit = 10000;
-        g_MSFS_2020.current = false;
-        g_LOG.current = true;
+        test::resetSimLinkForRun();
         g_MATCHING_DEPTH.current = 2;
         g_callsignReportPath = folder.path() / "Callsign2ObjectId.txt";
         g_flightPlanFolder = folder.path() / "orig_dest";
@@ -70,17 +66,10 @@ protected:
         lf_sortAndRemoveDuplicates(g_liveries);
         lf_processScannedLiveries();
 
-        test::gf_standin("reset\nclock real\nframerate 60 60\nuser position 50.0333 8.5706\nuser onground 1");
-        test::gf_markStandinTrace();
-        gf_reserveSimConnectQueues();
-        client_ = std::jthread([](std::stop_token token) { SimClient(token); });
-        ASSERT_TRUE(test::gf_waitUntil([] { return g_simRunning.load(); }, 20s));
+        test::startSimClient(client_, "reset\nclock real\nframerate 60 60\nuser position 50.0333 8.5706\nuser onground 1");
     }
     void TearDown() override {
-        if (client_.joinable()) {
-            client_.request_stop();
-            client_.join();
-        }
+        test::stopSimClient(client_);
         gf_resetTraffic();
         gf_resetSimConnectLink();
         lf_clearStaticParkingState();
@@ -111,23 +100,9 @@ protected:
     }
     static StaticCandidate candidate(int standNumber, int fitOffset, const std::string& callsign,
                                      const std::string& airline, const std::string& model) {
-        StaticCandidate c;
-        c.standNumber = standNumber;
-        c.fitOffset = fitOffset;
-        c.airline = airline;
-        c.model = model;
-        c.callsign = callsign;
+        StaticCandidate c = candidateAt(standNumber, fitOffset, callsign, airline, model);
         c.stays = true;
         return c;
-    }
-    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            gf_trafficTick();
-            if (condition()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
     }
     // The stand-in's answer to one report command: its lines that start with
     // the word (the client thread's calls are traced in between).
@@ -148,7 +123,7 @@ TEST_F(StaticParkingEndToEnd, CandidatesBecomeStaticsAtTheirStandsInMatchedLiver
     loadEddf();
     g_staticCandidates = {candidate(3, 2, "KLM1605", "KLM", "B738"), candidate(1, 0, "DLH402_", "DLH", "A320"),
                           candidate(2, 1, "", "DLH", "A320")};
-    ASSERT_TRUE(tickUntil(
+    ASSERT_TRUE(test::gf_tickUntil(
         [] {
             if (!g_staticCandidates.empty() || g_staticAircraft.size() != 3) return false;
             for (const auto& s : g_staticAircraft) {
@@ -208,11 +183,11 @@ TEST_F(StaticParkingEndToEnd, ARenewalWhileAStaticIsBeingCreatedLeavesOneAircraf
     booked.halfHours = (std::uint64_t{1} << 48) - 1;
     g_stands[0].options = {booked};
     g_staticCandidates = {candidate(1, 0, "DLH402", "DLH", "A320")};
-    ASSERT_TRUE(tickUntil([] { return !g_staticAircraft.empty(); }, 20s));
+    ASSERT_TRUE(test::gf_tickUntil([] { return !g_staticAircraft.empty(); }, 20s));
     ASSERT_EQ(g_staticAircraft[0].simState, kCreating);
 
     gf_adjustParking();
-    ASSERT_TRUE(tickUntil(
+    ASSERT_TRUE(test::gf_tickUntil(
         [] {
             if (!g_staticCandidates.empty()) return false;
             return std::all_of(g_staticAircraft.begin(), g_staticAircraft.end(),

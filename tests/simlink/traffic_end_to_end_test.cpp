@@ -44,24 +44,14 @@ namespace skt {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> lf_words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
+using test::lf_words;
 
 class TrafficEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetForStandinRun(folder_.path());
         g_GUID_CHANGES.current = false;
-        g_MAX_LIVE.current = -1;
-        g_COLLISION_USER_AIR.current = false;
-        g_COLLISION_USER_GND.current = false;
-        g_injectionRadiusNm = 40.0;
-        g_injectionRadiusM = 40.0 * 1852.0;
+        test::admitLiveTraffic();
         g_callsignReportPath = folder_.path() / "Callsign2ObjectId.txt";
         g_flightPlanFolder = folder_.path() / "orig_dest";
         std::filesystem::create_directories(g_flightPlanFolder);
@@ -92,19 +82,6 @@ protected:
         gf_setTrafficLinks({});
         g_flightPlanFolder.clear();
         lf_closeLogFile();
-    }
-
-    // Ticks about once a millisecond until the condition holds or the limit passes.
-    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit,
-                   const std::function<void()>& everyTick = {}) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (everyTick) everyTick();
-            gf_trafficTick();
-            if (condition()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
     }
 
     test::TempFolder folder_;
@@ -168,7 +145,7 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
         }
         return true;
     };
-    const bool allPresent = tickUntil(present, 120s, feed);
+    const bool allPresent = test::gf_tickUntil(present, 120s, feed);
     if (peer) {
         g_trafficReader.stop();
         reader.join();
@@ -181,7 +158,7 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
     for (const auto& a : g_liveAircraft) {
         if (expected.count(a.callsign) != 0 && a.simState == kPresent) objects[a.callsign] = a.objectId;
     }
-    tickUntil([] { return false; }, 1s);
+    test::gf_tickUntil([] { return false; }, 1s);
     // The aircraft move every tick; a few frames without ticks send the last positions.
     std::this_thread::sleep_for(300ms);
     // Where each was created (latitude and longitude follow the quoted tail).
@@ -242,7 +219,7 @@ TEST_F(TrafficEndToEnd, PeerTrafficIsCreatedMatchedLitStartedMovedAndRemoved) {
     }
     gf_removeAllLiveAircraft();
     gf_moveRemoveQueueToSimConnect();
-    EXPECT_TRUE(tickUntil([&] {
+    EXPECT_TRUE(test::gf_tickUntil([&] {
         for (const auto& [callsign, objectId] : objects) {
             if (gf_liveByObjectId(objectId) != nullptr) return false;
         }
@@ -297,11 +274,11 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
     g_pendingCreationLimitMs = 2500;
     test::gf_standin("added after 6");
     std::uint32_t late = 0;
-    ASSERT_TRUE(tickUntil(lf_every100([&] { return (late = lf_createdFor("BAW117")) != 0; }), 60s,
+    ASSERT_TRUE(test::gf_tickUntil(lf_every100([&] { return (late = lf_createdFor("BAW117")) != 0; }), 60s,
                           lf_feeder(4000001, "BAW117", "B77W")));
     // Given up by both sides, then confirmed: removed, never present.
     bool present = false;
-    EXPECT_TRUE(tickUntil(lf_every100([&] { return lf_removalSent(late); }), 30s, [&] {
+    EXPECT_TRUE(test::gf_tickUntil(lf_every100([&] { return lf_removalSent(late); }), 30s, [&] {
         if (const LiveAircraft* a = gf_liveByObjectId(late); a != nullptr) present = true;
     })) << "the late object " << late << " was never removed";
     EXPECT_FALSE(present);
@@ -311,7 +288,7 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
     // The close while a creation waits for its confirmation.
     test::gf_standin("added after 1.5");
     std::uint32_t closing = 0;
-    ASSERT_TRUE(tickUntil(lf_every100([&] { return (closing = lf_createdFor("DLH4AB")) != 0; }), 60s,
+    ASSERT_TRUE(test::gf_tickUntil(lf_every100([&] { return (closing = lf_createdFor("DLH4AB")) != 0; }), 60s,
                           lf_feeder(4000002, "DLH4AB", "A320")));
     gf_setAcceptTraffic(false);
     gf_removeAllLiveAircraft();
@@ -333,7 +310,7 @@ TEST_F(TrafficEndToEnd, AnObjectConfirmedLateIsRemovedAndTheCloseLeavesNoObjectB
 TEST_F(TrafficEndToEnd, TheCloseRemovesItsObjectsAfterWaitingInVainForACreation) {
     g_closeSweepLimitMs = 1000;
     std::uint32_t kept = 0;
-    ASSERT_TRUE(tickUntil(lf_every100([&] {
+    ASSERT_TRUE(test::gf_tickUntil(lf_every100([&] {
                               kept = lf_createdFor("BAW117");
                               const LiveAircraft* a = kept != 0 ? gf_liveByObjectId(kept) : nullptr;
                               return a != nullptr && a->simState == kPresent;
@@ -342,7 +319,7 @@ TEST_F(TrafficEndToEnd, TheCloseRemovesItsObjectsAfterWaitingInVainForACreation)
     test::gf_standin("added drop");
     auto keepFed = lf_feeder(4000001, "BAW117", "B77W");
     auto newFed = lf_feeder(4000002, "DLH4AB", "A320");
-    ASSERT_TRUE(tickUntil(lf_every100([] { return lf_createdFor("DLH4AB") != 0; }), 60s, [&] {
+    ASSERT_TRUE(test::gf_tickUntil(lf_every100([] { return lf_createdFor("DLH4AB") != 0; }), 60s, [&] {
         keepFed();
         newFed();
     }));

@@ -15,11 +15,8 @@
 #include <random>
 #include <thread>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::addLive;
-using test::g_manager;
 
 constexpr double kUserLat = 51.47;
 constexpr double kUserLon = -0.45;
@@ -623,4 +620,4 @@ TEST_F(CollisionsTest, MaxLiveHoldsAtAdmission) {
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test

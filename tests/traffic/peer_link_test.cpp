@@ -23,9 +23,39 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The link to the stand-in as a run opens it (a RealTraffic on this PC, no
+// stop, the server on a free port that is printed for the stand-in; its
+// losses are counted by their log line); afterwards the link's state and the
+// user position as a run starts.
 class PeerLinkTest : public test::TrafficTest {
 protected:
+    void TearDown() override {
+        if (opened_) {
+            g_rtOnThisPc = false;
+            g_useRtTime = false;
+            g_rtLinkUp = false;
+            gf_resetWindowLines();
+            std::lock_guard lock(g_userDataMutex);
+            g_userPosition = {};
+        }
+        TrafficTest::TearDown();
+    }
+    void openServer() {
+        opened_ = true;
+        g_rtOnThisPc = true;
+        g_userClosed = false;
+        g_stopRequested = false;
+        g_exitReason = 0;
+        platform::socketsStartup();  // the test's own socket use
+        gf_openRealTrafficServer(std::to_string(test::freeTcpPort()));
+        std::printf("RT_PORT %u\n", static_cast<unsigned>(gf_realTrafficServerPort()));
+        std::fflush(stdout);
+    }
+
     int losses() const { return logCount(kRealTrafficGone); }
+
+private:
+    bool opened_ = false;
 };
 
 void lf_setUser(double pitch, double groundSpeed) {
@@ -42,19 +72,7 @@ void lf_setUser(double pitch, double groundSpeed) {
 
 TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     if (std::getenv("SKT_PEER_LINK") == nullptr) GTEST_SKIP() << "run by tests/realtraffic_peer/run_link.py";
-    g_rtOnThisPc = true;
-    g_userClosed = false;
-    g_stopRequested = false;
-    g_exitReason = 0;
-
-    platform::socketsStartup();  // the test's own socket use
-    const platform::SocketHandle probe = platform::openTcpSocket();
-    platform::bindSocket(probe, true, 0);
-    const auto port = platform::localPort(probe);
-    platform::closeSocket(probe);
-    gf_openRealTrafficServer(std::to_string(port));
-    std::printf("RT_PORT %u\n", static_cast<unsigned>(gf_realTrafficServerPort()));
-    std::fflush(stdout);
+    openServer();
 
     gf_connectRealTraffic();
     EXPECT_TRUE(g_useRtTime);
@@ -77,13 +95,6 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
     EXPECT_EQ(losses(), 1);
     for (int i = 0; i < 3; ++i) gf_sendUserPosition();
     gf_closeRealTrafficServer();
-
-    g_rtOnThisPc = false;
-    g_useRtTime = false;
-    g_rtLinkUp = false;
-    gf_resetWindowLines();
-    std::lock_guard lock(g_userDataMutex);
-    g_userPosition = {};
 }
 
 // A RealTraffic that hangs after the hand-shake: the position sends (the
@@ -92,15 +103,7 @@ TEST_F(PeerLinkTest, StandInChecksTheMessagesAndComesBackAfterADrop) {
 // ends at once. The stand-in checks that the server dropped the link.
 TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender) {
     if (std::getenv("SKT_PEER_STUCK") == nullptr) GTEST_SKIP() << "run by tests/realtraffic_peer/run_link.py";
-    g_rtOnThisPc = true;
-    g_userClosed = false;
-    g_stopRequested = false;
-    g_exitReason = 0;
-
-    platform::socketsStartup();
-    gf_openRealTrafficServer(std::to_string(test::freeTcpPort()));
-    std::printf("RT_PORT %u\n", static_cast<unsigned>(gf_realTrafficServerPort()));
-    std::fflush(stdout);
+    openServer();
     gf_connectRealTraffic();
     ASSERT_TRUE(g_rtLinkUp);
 
@@ -121,13 +124,6 @@ TEST_F(PeerLinkTest, StandInThatStopsReadingLosesTheLinkWithoutStoppingTheSender
     std::printf("RT_LOST after %lld ms, longest send %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<milliseconds>(closing - start).count()),
                 static_cast<long long>(longest.count()));
-
-    g_rtOnThisPc = false;
-    g_useRtTime = false;
-    g_rtLinkUp = false;
-    gf_resetWindowLines();
-    std::lock_guard lock(g_userDataMutex);
-    g_userPosition = {};
 }
 
 }  // namespace

@@ -7,11 +7,8 @@
 
 #include <map>
 
-namespace skt {
+namespace skt::test {
 namespace {
-
-using test::addLive;
-using test::g_manager;
 
 constexpr double kLat = 51.47;
 constexpr double kLon = -0.45;
@@ -310,4 +307,4 @@ TEST_F(StandConflictsTest, AClaimedStandIsTakenAtOnceAndFreedOnceWhenTheClaimEnd
 }
 
 }  // namespace
-}  // namespace skt
+}  // namespace skt::test
