@@ -6,13 +6,13 @@
 #include "airportdata/airports_database.h"
 #include "airportdata/publisher_detection.h"
 #include "airportdata/scan_log.h"
+#include "common/ascii_case.h"
 #include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/safe_path.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "liveries/aircraft_database.h"
-#include "liveries/cfg_matchers.h"
 #include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
 
@@ -242,7 +242,7 @@ void lf_resolveDuplicateStandIds(AirportFile& file) {
 
 void lf_handleUnrecognisedAirport(std::string_view bglPath) {
     lf_appendScanLog(fmt::format("\n==> Not recognised airport {}", bglPath));
-    std::string code = lf_upperAscii(lf_stemOf(bglPath));
+    std::string code = gf_asciiUpper(lf_stemOf(bglPath));
     if (code.size() == 4 && gf_findAirport(code)) {
         lf_appendScanLog(fmt::format("Not recognised airport has ICAO code \"{}\" as BGL stem", code));
     } else {

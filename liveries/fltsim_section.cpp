@@ -118,7 +118,7 @@ LineOutcome lf_offerLine(SectionValues& values, std::string_view line, std::stri
         }
     } else if (lf_matchAtcParkingTypes(line, text)) {
         gf_tidyCommaList(text);
-        values.parkingTypes = lf_upperAscii(text);
+        values.parkingTypes = gf_asciiUpper(text);
         return LineOutcome::next;
     }
     // Registration.

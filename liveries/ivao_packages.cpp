@@ -63,7 +63,7 @@ std::optional<std::string> lf_ivaoFolderWord(std::string_view text) {
     std::size_t end = text.size() - kFile.size();
     const std::string_view file = text.substr(end);
     for (std::size_t i = 0; i < kFile.size(); ++i) {
-        if (kFile[i] == '.' ? lf_isLineBreak(file[i]) : lf_asciiUpper(file[i]) != lf_asciiUpper(kFile[i])) {
+        if (kFile[i] == '.' ? lf_isLineBreak(file[i]) : gf_asciiUpper(file[i]) != gf_asciiUpper(kFile[i])) {
             return std::nullopt;
         }
     }
@@ -110,7 +110,7 @@ std::optional<std::string> lf_airlineInIvaoTitle(std::string_view title, std::st
     if (!lf_startsWithNoCase(title, model)) return std::nullopt;
     std::size_t i = model.size();
     if (wFolder) {
-        if (i >= title.size() || lf_asciiUpper(title[i]) != 'W') return std::nullopt;
+        if (i >= title.size() || gf_asciiUpper(title[i]) != 'W') return std::nullopt;
         ++i;
     }
     while (i < title.size() && lf_isCfgBlank(title[i])) ++i;
@@ -204,7 +204,7 @@ std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context,
             }
         } else if (lf_matchAtcParkingTypes(line, text)) {
             gf_tidyCommaList(text);
-            parkingTypes = lf_upperAscii(text);
+            parkingTypes = gf_asciiUpper(text);
             continue;
         }
         if (!regcode.empty()) {

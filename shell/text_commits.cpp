@@ -1,6 +1,7 @@
 // The commits of the text boxes: the blocked callsign, the destination
 // airport and the simulator's install path. The destination reaches static
 // parking on the service thread, which owns the park airport list.
+#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -21,12 +22,6 @@
 
 namespace skt {
 namespace {
-
-void lf_toUpper(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-}
 
 // The latest destination given to the window, until the service thread takes it.
 struct PendingDestination {
@@ -63,7 +58,7 @@ void lf_blockCallsign() {
         gf_showStringParameter(g_BLOCK_CALLSIGN);
         return;
     }
-    lf_toUpper(text);
+    text = gf_asciiUpper(text);
     if (text == g_BLOCK_CALLSIGN.value()) {
         gf_showMessage(fmt::format("callsign \"{}\" was already set ...", text), true);
         gf_showStringParameter(g_BLOCK_CALLSIGN);
@@ -110,7 +105,7 @@ void lf_enterDestination() {
         gf_showStringParameter(g_DESTINATION);
         return;
     }
-    lf_toUpper(text);
+    text = gf_asciiUpper(text);
     if (text == g_DESTINATION.value()) {
         gf_showMessage(fmt::format("destination \"{}\" was already set ...", text), true);
         gf_showStringParameter(g_DESTINATION);
