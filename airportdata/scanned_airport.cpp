@@ -12,6 +12,7 @@
 #include "common/safe_path.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "common/utilities.h"
 #include "liveries/aircraft_database.h"
 #include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
@@ -196,7 +197,7 @@ void AirportFile::generateAirportFile() {
     const auto n = stands.size();
     const auto h = std::count_if(stands.begin(), stands.end(), [](const ParkPosition& s) { return s.helipad; });
     auto line = fmt::format("Generated {}: {} position{}", lf_xmlFileName(icao), n, n >= 2 ? "s" : "");
-    if (h >= 1) line += fmt::format(", of which {} helipad{}", h, h != 1 ? "s" : "");
+    if (h >= 1) line += fmt::format(", of which {} helipad{}", h, gf_plural(h));
     lf_appendScanLog(std::move(line));
     std::stable_sort(stands.begin(), stands.end(),
                      [](const ParkPosition& a, const ParkPosition& b) { return a.id < b.id; });

@@ -279,7 +279,7 @@ void lf_announceNextCycle() {
         return;
     }
     const int s = 15 - (g_secondsCounter.load() % 15);
-    gf_showMessage(fmt::format("{} will respond in {} second{} ...", kProgramName, s, s == 1 ? "" : "s"), false);
+    gf_showMessage(fmt::format("{} will respond in {} second{} ...", kProgramName, s, gf_plural(s)), false);
     g_parkingRenewalRequested = true;
 }
 
