@@ -52,12 +52,21 @@ bool lf_matchTitle(std::string_view line, std::string& value) {
     return matched;
 }
 
-bool lf_matchTexture(std::string_view line, std::string& value) {
+namespace {
+
+// true and stored only when the key's value has at least that many characters.
+bool lf_matchValueOfLength(std::string_view line, std::string_view key, std::size_t shortest, std::string& value) {
     bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "texture", matched);
-    if (!matched || text.empty()) return false;
+    auto text = lf_matchKeyValueUnquoted(line, key, matched);
+    if (!matched || text.size() < shortest) return false;
     value = std::move(text);
     return true;
+}
+
+}  // namespace
+
+bool lf_matchTexture(std::string_view line, std::string& value) {
+    return lf_matchValueOfLength(line, "texture", 1, value);
 }
 
 std::string lf_matchIcaoTypeDesignator(std::string_view line) {
@@ -84,20 +93,10 @@ bool lf_matchIcaoAirline(std::string_view line, std::string& value) {
 }
 
 bool lf_matchAtcParkingTypes(std::string_view line, std::string& value) {
-    bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "atc_parking_types", matched);
-    if (!matched || text.empty()) return false;
-    value = std::move(text);
-    return true;
+    return lf_matchValueOfLength(line, "atc_parking_types", 1, value);
 }
 
-bool lf_matchAtcId(std::string_view line, std::string& value) {
-    bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "atc_id", matched);
-    if (!matched || text.size() < 5) return false;
-    value = std::move(text);
-    return true;
-}
+bool lf_matchAtcId(std::string_view line, std::string& value) { return lf_matchValueOfLength(line, "atc_id", 5, value); }
 
 bool lf_hasAtcIdKey(std::string_view line) { return line.find("atc_id=") != std::string_view::npos; }
 

@@ -57,6 +57,9 @@ extern TitleReservations g_liveryTitlesTaken;
 // The scan list: filled by the walk or the cache reader, in collection order.
 extern std::vector<LiveryData> g_liveries;
 
+// Each task kind words its report of a title already taken in its own way.
+enum class TitleTakenWording { ordinary, ivao };
+
 // A livery found by a task, with the line that reports it when its title is
 // already taken by a file collected earlier (each task kind has its wording).
 struct ScannedLivery {
@@ -64,6 +67,11 @@ struct ScannedLivery {
     std::string titleTakenReport;
 };
 using ScanTaskResult = std::vector<ScannedLivery>;
+
+// ordinary: "{} {} title \"{}\" already exists"; ivao: "{} {} title already
+// exists: {}" (folder, header, title).
+std::string lf_titleTakenReport(TitleTakenWording wording, std::string_view folder, std::string_view header,
+                                std::string_view title);
 
 // The record of the six values when the title is new in titles; none when
 // another section already reserved it.

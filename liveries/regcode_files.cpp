@@ -23,6 +23,10 @@ namespace skt {
 
 std::vector<std::string> g_dontUseTitles;
 
+bool lf_isDontUseTitle(std::string_view title) {
+    return std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
