@@ -45,14 +45,22 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-void lf_collect(std::future<ScanTaskResult>& future, std::string_view where) {
+// A task started and not yet collected, with its file's path text.
+struct PendingTask {
+    std::future<ScanTaskResult> future;
+    std::string pathText;
+};
+
+void lf_collect(PendingTask& task, std::string_view where) {
     try {
-        auto result = future.get();
+        auto result = task.future.get();
         for (auto& found : result) {
             if (g_liveryTitlesTaken.reserve(found.livery.title)) {
                 g_liveries.push_back(std::move(found.livery));
             } else {
-                lf_addScanReportLine(g_incompleteSections, std::move(found.titleTakenReport));
+                lf_addScanReportLine(g_incompleteSections,
+                                     lf_titleTakenReport(found.wording, lf_folderOfPathText(task.pathText),
+                                                         found.header, found.livery.title));
             }
         }
     } catch (const std::exception& e) {
@@ -192,7 +200,8 @@ private:
         gf_takeScanSlot();
         try {
             pending_.push_back(
-                    pool_.submit([body = std::move(body), path, priority = priority_] { return body(path, priority); }));
+                    {pool_.submit([body = std::move(body), path, priority = priority_] { return body(path, priority); }),
+                     text});
         } catch (...) {
             gf_releaseScanSlot();  // the task never ran
             throw;
@@ -203,7 +212,7 @@ private:
     fs::path folder_;
     std::string rootText_;
     ScanPool pool_;
-    std::deque<std::future<ScanTaskResult>> pending_;
+    std::deque<PendingTask> pending_;
     std::vector<fs::directory_iterator> levels_;
     LiveryCountDisplay display_;
 };

@@ -60,11 +60,14 @@ extern std::vector<LiveryData> g_liveries;
 // Each task kind words its report of a title already taken in its own way.
 enum class TitleTakenWording { ordinary, ivao };
 
-// A livery found by a task, with the line that reports it when its title is
-// already taken by a file collected earlier (each task kind has its wording).
+// A livery found by a task, with what the report needs when its title is
+// already taken by a file collected earlier. That is rare, so the line is made
+// only then (lf_titleTakenReport): the folder is the file's, and the header
+// line is short enough to be kept without an allocation of its own.
 struct ScannedLivery {
     LiveryData livery;
-    std::string titleTakenReport;
+    std::string header;  // the section's [fltsim.N] line
+    TitleTakenWording wording = TitleTakenWording::ordinary;
 };
 using ScanTaskResult = std::vector<ScannedLivery>;
 

@@ -52,14 +52,13 @@ std::string lf_tidyParkingTypes(std::string text) {
 std::optional<ScannedLivery> lf_sectionLivery(CfgScanContext& context, const SectionPlace& place,
                                               TitleTakenWording wording, std::string_view airline, bool cargo,
                                               std::string_view title, std::string_view regcode) {
-    std::string taken = lf_titleTakenReport(wording, place.folder, place.header, title);
     auto livery = lf_makeLiveryData(context.priority, airline, context.model, cargo, title, regcode,
                                     context.fileTitles);
     if (!livery) {
-        lf_reportIncompleteSection(std::move(taken));
+        lf_reportIncompleteSection(lf_titleTakenReport(wording, place.folder, place.header, title));
         return std::nullopt;
     }
-    return ScannedLivery{std::move(*livery), std::move(taken)};
+    return ScannedLivery{std::move(*livery), std::string(place.header), wording};
 }
 
 }  // namespace skt
