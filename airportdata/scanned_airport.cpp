@@ -6,13 +6,14 @@
 #include "airportdata/airports_database.h"
 #include "airportdata/publisher_detection.h"
 #include "airportdata/scan_log.h"
+#include "common/ascii_case.h"
 #include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/safe_path.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "common/utilities.h"
 #include "liveries/aircraft_database.h"
-#include "liveries/cfg_matchers.h"
 #include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
 
@@ -196,7 +197,7 @@ void AirportFile::generateAirportFile() {
     const auto n = stands.size();
     const auto h = std::count_if(stands.begin(), stands.end(), [](const ParkPosition& s) { return s.helipad; });
     auto line = fmt::format("Generated {}: {} position{}", lf_xmlFileName(icao), n, n >= 2 ? "s" : "");
-    if (h >= 1) line += fmt::format(", of which {} helipad{}", h, h != 1 ? "s" : "");
+    if (h >= 1) line += fmt::format(", of which {} helipad{}", h, gf_plural(h));
     lf_appendScanLog(std::move(line));
     std::stable_sort(stands.begin(), stands.end(),
                      [](const ParkPosition& a, const ParkPosition& b) { return a.id < b.id; });
@@ -242,7 +243,7 @@ void lf_resolveDuplicateStandIds(AirportFile& file) {
 
 void lf_handleUnrecognisedAirport(std::string_view bglPath) {
     lf_appendScanLog(fmt::format("\n==> Not recognised airport {}", bglPath));
-    std::string code = lf_upperAscii(lf_stemOf(bglPath));
+    std::string code = gf_asciiUpper(lf_stemOf(bglPath));
     if (code.size() == 4 && gf_findAirport(code)) {
         lf_appendScanLog(fmt::format("Not recognised airport has ICAO code \"{}\" as BGL stem", code));
     } else {

@@ -6,10 +6,10 @@
 #include "airportdata/airport_sources.h"
 #include "airportdata/scan_log.h"
 #include "airportdata/scanned_airport.h"
+#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
-#include "liveries/cfg_matchers.h"
 #include "platform/platform.h"
 
 #include <pugixml.hpp>
@@ -50,7 +50,7 @@ std::vector<std::string> lf_listThirdpartyAirportFiles() {
         std::error_code status;
         if (!it->is_regular_file(status)) continue;
         const auto stem = gf_pathToUtf8(it->path().stem());
-        if (lf_upperAscii(gf_pathToUtf8(it->path().extension())) == ".XML" && stem.size() == 4) {
+        if (gf_asciiUpper(gf_pathToUtf8(it->path().extension())) == ".XML" && stem.size() == 4) {
             list.push_back(stem);
         }
     }

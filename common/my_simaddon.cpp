@@ -11,6 +11,7 @@
 // package; a start after a kill between the renames finishes the swap from it,
 // or else puts ".old" back (lf_finishMySimaddonSwap).
 #include "common/archive_entries.h"
+#include "common/ascii_case.h"
 #include "common/downloads.h"
 #include "common/locked_value.h"
 #include "common/log.h"
@@ -31,14 +32,6 @@ constexpr std::string_view kArchiveName = "my_simaddon2024.zip";
 constexpr std::uint64_t kMaxEntries = 50000;
 constexpr std::uint64_t kMaxEntryBytes = 4u << 20;
 constexpr std::uint64_t kMaxPackageBytes = 512ull << 20;
-
-std::string lf_upperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 fs::path lf_sibling(const fs::path& folder, std::string_view suffix) {
     fs::path sibling = folder;
@@ -94,7 +87,7 @@ long lf_unpackInto(ZipArchive& archive, const fs::path& folder) {
                           entry.name);
             continue;
         }
-        if (!stems.insert(lf_upperCase(stem)).second) {
+        if (!stems.insert(gf_asciiUpper(stem)).second) {
             gf_logMarkedF("{}: entry \"{}\" skipped, another entry already gave {}.txt", archiveText, entry.name, stem);
             continue;
         }

@@ -1,6 +1,8 @@
 // One safe path component from an outside name.
 #include "common/safe_path.h"
 
+#include "common/ascii_case.h"
+
 #include <array>
 
 namespace skt {
@@ -12,8 +14,7 @@ bool gf_isDeviceName(std::string_view name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
     auto base = name.substr(0, name.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    std::string upper;
-    for (const char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string upper = gf_asciiUpper(base);
     static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const auto device : kPlain) {
         if (upper == device) return true;

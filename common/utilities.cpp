@@ -1,5 +1,7 @@
 #include "common/utilities.h"
 
+#include "common/ascii_case.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -172,9 +174,7 @@ std::string gf_splitAtColon(std::string_view text, std::string& second) {
 bool gf_equalsUpperCase(std::string_view text, std::string_view other) {
     if (text.size() != other.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = other[i];
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        if (text[i] != upper) return false;
+        if (text[i] != gf_asciiUpper(other[i])) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "common/scan_slots.h"
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -66,6 +67,9 @@ std::string gf_splitAtColon(std::string_view text, std::string& second);
 bool gf_equalsUpperCase(std::string_view text, std::string_view other);
 // text == name + "*" (a static parked aircraft).
 bool gf_isStarredName(std::string_view name, std::string_view text);
+// The plural ending of a counted word in the log and window lines: "" for
+// one, "s" for any other count (none, several, or a negative count).
+constexpr std::string_view gf_plural(std::integral auto count) { return count == 1 ? "" : "s"; }
 // "24" for 24.0, "23.5" for 23.5.
 std::string gf_formatOneDecimal(float value);
 

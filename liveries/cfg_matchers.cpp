@@ -10,19 +10,13 @@ namespace skt {
 bool lf_equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lf_asciiUpper(a[i]) != lf_asciiUpper(b[i])) return false;
+        if (gf_asciiUpper(a[i]) != gf_asciiUpper(b[i])) return false;
     }
     return true;
 }
 
 bool lf_startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && lf_equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string lf_upperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = lf_asciiUpper(c);
-    return upper;
 }
 
 std::optional<std::string_view> lf_matchKeyValue(std::string_view line, std::string_view key) {
@@ -58,18 +52,27 @@ bool lf_matchTitle(std::string_view line, std::string& value) {
     return matched;
 }
 
-bool lf_matchTexture(std::string_view line, std::string& value) {
+namespace {
+
+// true and stored only when the key's value has at least that many characters.
+bool lf_matchValueOfLength(std::string_view line, std::string_view key, std::size_t shortest, std::string& value) {
     bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "texture", matched);
-    if (!matched || text.empty()) return false;
+    auto text = lf_matchKeyValueUnquoted(line, key, matched);
+    if (!matched || text.size() < shortest) return false;
     value = std::move(text);
     return true;
+}
+
+}  // namespace
+
+bool lf_matchTexture(std::string_view line, std::string& value) {
+    return lf_matchValueOfLength(line, "texture", 1, value);
 }
 
 std::string lf_matchIcaoTypeDesignator(std::string_view line) {
     bool matched = false;
     const auto text = lf_matchKeyValueUnquoted(line, "icao_type_designator", matched);
-    return lf_upperAscii(std::string_view(text).substr(0, 4));
+    return gf_asciiUpper(std::string_view(text).substr(0, 4));
 }
 
 std::string lf_matchBaseContainer(std::string_view line) {
@@ -78,32 +81,22 @@ std::string lf_matchBaseContainer(std::string_view line) {
     if (text.size() < 3) return {};
     const auto found = g_defaultAircraftTypes.find(std::string_view(text).substr(3));
     if (found == g_defaultAircraftTypes.end()) return {};
-    return lf_upperAscii(found->second);
+    return gf_asciiUpper(found->second);
 }
 
 bool lf_matchIcaoAirline(std::string_view line, std::string& value) {
     bool matched = false;
     auto text = lf_matchKeyValueUnquoted(line, "icao_airline", matched);
     if (!matched) return false;
-    value = text.empty() || text == "ZZZZ" ? std::string(g_genericAirline) : lf_upperAscii(text);
+    value = text.empty() || text == "ZZZZ" ? std::string(g_genericAirline) : gf_asciiUpper(text);
     return true;
 }
 
 bool lf_matchAtcParkingTypes(std::string_view line, std::string& value) {
-    bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "atc_parking_types", matched);
-    if (!matched || text.empty()) return false;
-    value = std::move(text);
-    return true;
+    return lf_matchValueOfLength(line, "atc_parking_types", 1, value);
 }
 
-bool lf_matchAtcId(std::string_view line, std::string& value) {
-    bool matched = false;
-    auto text = lf_matchKeyValueUnquoted(line, "atc_id", matched);
-    if (!matched || text.size() < 5) return false;
-    value = std::move(text);
-    return true;
-}
+bool lf_matchAtcId(std::string_view line, std::string& value) { return lf_matchValueOfLength(line, "atc_id", 5, value); }
 
 bool lf_hasAtcIdKey(std::string_view line) { return line.find("atc_id=") != std::string_view::npos; }
 

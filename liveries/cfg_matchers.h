@@ -10,6 +10,8 @@
 // holding a line break in its middle does not match. A value with a double
 // quote is then the text between its first two quotes (empty without a
 // closing one).
+#include "common/ascii_case.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,10 +27,8 @@ constexpr bool lf_isCfgBlank(char c) {
 constexpr bool lf_isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-constexpr char lf_asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool lf_equalsNoCase(std::string_view a, std::string_view b);
 bool lf_startsWithNoCase(std::string_view text, std::string_view prefix);
-std::string lf_upperAscii(std::string_view text);
 
 // The value of the key line (blanks around it removed, quotes not yet), or
 // none when the line is no line of that key.

@@ -7,11 +7,11 @@
 #include "liveries/dbase_lookups.h"
 #include "liveries/regcode_files.h"
 #include "liveries/scan_report_lists.h"
+#include "liveries/section_reading.h"
 #include "settings/settings.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <exception>
 
 namespace skt {
@@ -26,12 +26,6 @@ bool lf_isLargeOrHeavy(std::string_view model) {
     return category == kLargeCategory || category == kHeavyCategory;
 }
 
-void lf_reportSection(std::string line) { lf_addScanReportLine(g_incompleteSections, std::move(line)); }
-
-bool lf_isDontUseTitle(std::string_view title) {
-    return std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end();
-}
-
 // The working values of one section.
 struct SectionValues {
     std::string title;
@@ -41,6 +35,29 @@ struct SectionValues {
 };
 
 enum class LineOutcome { next, skip };
+
+LineOutcome lf_takeTitle(SectionValues& values, std::string_view text) {
+    values.title = gf_trim(text);
+    if (values.title.find("FenixA320") != std::string::npos || values.title.find("PMDG 737") != std::string::npos ||
+        (g_SUPPRESS_STUB.current.load() && values.title.ends_with("-STUB"))) {
+        return LineOutcome::skip;
+    }
+    return LineOutcome::next;
+}
+
+LineOutcome lf_takeAirline(SectionValues& values, std::string text, std::string_view pathText,
+                           std::string_view header) {
+    gf_tidyCommaList(text);
+    if (text.size() == 4 && (text[3] == 'X' || text[3] == 'C')) text.resize(3);
+    if (!text.empty() && lf_isIcaoAirline(text)) {
+        values.airline = std::move(text);
+        return LineOutcome::next;
+    }
+    if (text == "RFO") return LineOutcome::skip;
+    lf_reportInvalidAirline(text, pathText, header);
+    values.airline.clear();
+    return LineOutcome::next;
+}
 
 // The registration of an atc_id value; regcode is left empty when the value
 // names no single good code.
@@ -76,77 +93,56 @@ void lf_takeAtcId(SectionValues& values, std::string value) {
     }
 }
 
-LineOutcome lf_offerLine(SectionValues& values, std::string_view line, std::string_view folder,
-                         std::string_view header, std::string_view pathText) {
-    // Title.
+// The keys in their order; the first that takes the line ends the work on it.
+LineOutcome lf_offerLine(SectionValues& values, std::string_view line, const SectionPlace& place,
+                         std::string_view pathText) {
     std::string text;
-    if (lf_matchTitle(line, text)) {
-        if (!values.title.empty()) {
-            lf_reportSection(fmt::format("{} {} has more than one title key", folder, header));
-            return LineOutcome::skip;
-        }
-        values.title = gf_trim(text);
-        if (values.title.find("FenixA320") != std::string::npos || values.title.find("PMDG 737") != std::string::npos ||
-            (g_SUPPRESS_STUB.current.load() && values.title.ends_with("-STUB"))) {
-            return LineOutcome::skip;
-        }
+    KeyOutcome outcome = lf_offerOnceKey(kTitleKey, values.title, line, place, text);
+    if (outcome == KeyOutcome::repeated) return LineOutcome::skip;
+    if (outcome == KeyOutcome::taken) return lf_takeTitle(values, text);
+    outcome = lf_offerOnceKey(kIcaoAirlineKey, values.airline, line, place, text);
+    if (outcome == KeyOutcome::repeated) return LineOutcome::skip;
+    if (outcome == KeyOutcome::taken) return lf_takeAirline(values, std::move(text), pathText, place.header);
+    outcome = lf_offerOnceKey(kParkingTypesKey, values.parkingTypes, line, place, text);
+    if (outcome == KeyOutcome::repeated) return LineOutcome::skip;
+    if (outcome == KeyOutcome::taken) {
+        values.parkingTypes = lf_tidyParkingTypes(std::move(text));
         return LineOutcome::next;
     }
-    // Airline.
-    if (!values.airline.empty()) {
-        if (line.find("icao_airline") != std::string_view::npos) {
-            lf_reportSection(fmt::format("{} {} has more than one ", folder, header) + "icao_airline" + " key");
-            return LineOutcome::skip;
-        }
-    } else if (lf_matchIcaoAirline(line, text)) {
-        gf_tidyCommaList(text);
-        if (text.size() == 4 && (text[3] == 'X' || text[3] == 'C')) text.resize(3);
-        if (!text.empty() && lf_isIcaoAirline(text)) {
-            values.airline = std::move(text);
-            return LineOutcome::next;
-        }
-        if (text == "RFO") return LineOutcome::skip;
-        lf_reportInvalidAirline(text, pathText, header);
-        values.airline.clear();
-        return LineOutcome::next;
-    }
-    // Parking types.
-    if (!values.parkingTypes.empty()) {
-        if (lf_hasAtcParkingTypesKey(line)) {
-            lf_reportSection(fmt::format("{} {} has more than one atc_parking_types key", folder, header));
-            return LineOutcome::skip;
-        }
-    } else if (lf_matchAtcParkingTypes(line, text)) {
-        gf_tidyCommaList(text);
-        values.parkingTypes = lf_upperAscii(text);
-        return LineOutcome::next;
-    }
-    // Registration.
-    if (!values.regcode.empty()) {
-        if (lf_hasAtcIdKey(line)) {
-            lf_reportSection(fmt::format("{}, {}, has more than one atc_id key", folder, header));
-            return LineOutcome::skip;
-        }
-    } else if (lf_matchAtcId(line, text)) {
-        lf_takeAtcId(values, std::move(text));
-    }
+    outcome = lf_offerOnceKey(kAtcIdKey, values.regcode, line, place, text);
+    if (outcome == KeyOutcome::repeated) return LineOutcome::skip;
+    if (outcome == KeyOutcome::taken) lf_takeAtcId(values, std::move(text));
     return LineOutcome::next;
 }
 
-}  // namespace
-
-namespace {
-
-template <typename Line>
-void lf_dropTrailingCommentLines(std::vector<Line>& section) {
-    while (!section.empty() && (section.back().empty() || section.back().starts_with("//"))) section.pop_back();
+// The airline of a section that names none: from its registration, or
+// "PVT"; false (reported) when a Large or Heavy model gets no airline.
+bool lf_settleMissingAirline(SectionValues& values, const CfgScanContext& context, const SectionPlace& place) {
+    if (values.regcode.empty()) {
+        if (lf_isLargeOrHeavy(context.model)) {
+            lf_reportIncompleteSection(
+                    fmt::format("\"{}\" \"{}\" has no airline and no regcode info", place.folder, place.header));
+            return false;
+        }
+        values.airline = g_privateAirline;
+        values.regcode = lf_privateRegcodeInTitle(values.title);
+        return true;
+    }
+    // A record without an airline names no operator: such a regcode counts as
+    // one the database does not know.
+    values.airline = lf_airlineOfRegcode(values.regcode);
+    if (!values.airline.empty()) return true;
+    if (lf_isLargeOrHeavy(context.model)) {
+        lf_reportIncompleteSection(
+                fmt::format("\"{}\" \"{}\" has no airline and its regcode is not in my dbase (very old liv?)",
+                            place.folder, place.header));
+        return false;
+    }
+    values.airline = g_privateAirline;
+    return true;
 }
 
 }  // namespace
-
-void lf_dropTrailingComments(std::vector<std::string>& section) { lf_dropTrailingCommentLines(section); }
-
-void lf_dropTrailingComments(std::vector<std::string_view>& section) { lf_dropTrailingCommentLines(section); }
 
 bool lf_isCargoParking(std::string_view parkingTypes) {
     return parkingTypes.find("CARGO") != std::string_view::npos && parkingTypes.find("GATE") == std::string_view::npos;
@@ -160,10 +156,6 @@ std::string lf_airlineOfRegcode(std::string_view regcode) {
     return entry ? entry->airline : std::string();
 }
 
-std::string lf_titleTakenReport(std::string_view folder, std::string_view header, std::string_view title) {
-    return fmt::format("{} {} title \"{}\" already exists", folder, header, title);
-}
-
 std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
     lf_dropTrailingComments(section);
     std::vector<std::string_view> lines(section.begin(), section.end());
@@ -174,47 +166,20 @@ std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std
     try {
         lf_dropTrailingComments(section);
         if (section.empty()) return std::nullopt;
-        const std::string_view header = section.front();
-        const std::string& folder = context.folder;
+        const SectionPlace place{context.folder, section.front()};
         SectionValues values;
         for (const auto& line : section) {
-            if (lf_offerLine(values, line, folder, header, context.pathText) == LineOutcome::skip) return std::nullopt;
+            if (lf_offerLine(values, line, place, context.pathText) == LineOutcome::skip) return std::nullopt;
         }
         if (values.title.empty()) {
-            lf_reportSection(fmt::format("{} {} misses title", folder, header));
+            lf_reportIncompleteSection(fmt::format("{} {} misses title", place.folder, place.header));
             return std::nullopt;
         }
         if (lf_isDontUseTitle(values.title)) return std::nullopt;
         if (values.airline == g_genericAirline) values.regcode.clear();
-        if (values.airline.empty() && values.regcode.empty()) {
-            if (lf_isLargeOrHeavy(context.model)) {
-                lf_reportSection(fmt::format("\"{}\" \"{}\" has no airline and no regcode info", folder, header));
-                return std::nullopt;
-            }
-            values.airline = g_privateAirline;
-            values.regcode = lf_privateRegcodeInTitle(values.title);
-        } else if (values.airline.empty()) {
-            // A record without an airline names no operator: such a regcode
-            // counts as one the database does not know.
-            values.airline = lf_airlineOfRegcode(values.regcode);
-            if (values.airline.empty()) {
-                if (lf_isLargeOrHeavy(context.model)) {
-                    lf_reportSection(fmt::format(
-                            "\"{}\" \"{}\" has no airline and its regcode is not in my dbase (very old liv?)", folder,
-                            header));
-                    return std::nullopt;
-                }
-                values.airline = g_privateAirline;
-            }
-        }
-        const bool cargo = lf_isCargoParking(values.parkingTypes);
-        auto livery = lf_makeLiveryData(context.priority, values.airline, context.model, cargo, values.title,
-                                        values.regcode, context.fileTitles);
-        if (!livery) {
-            lf_reportSection(lf_titleTakenReport(folder, header, values.title));
-            return std::nullopt;
-        }
-        return ScannedLivery{std::move(*livery), lf_titleTakenReport(folder, header, values.title)};
+        if (values.airline.empty() && !lf_settleMissingAirline(values, context, place)) return std::nullopt;
+        return lf_sectionLivery(context, place, TitleTakenWording::ordinary, values.airline,
+                                lf_isCargoParking(values.parkingTypes), values.title, values.regcode);
     } catch (const std::exception& e) {
         gf_log("exception in lf_procesFltSimSection: {}, file: {}", e.what(), context.pathText);
         throw;

@@ -45,14 +45,22 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-void lf_collect(std::future<ScanTaskResult>& future, std::string_view where) {
+// A task started and not yet collected, with its file's path text.
+struct PendingTask {
+    std::future<ScanTaskResult> future;
+    std::string pathText;
+};
+
+void lf_collect(PendingTask& task, std::string_view where) {
     try {
-        auto result = future.get();
+        auto result = task.future.get();
         for (auto& found : result) {
             if (g_liveryTitlesTaken.reserve(found.livery.title)) {
                 g_liveries.push_back(std::move(found.livery));
             } else {
-                lf_addScanReportLine(g_incompleteSections, std::move(found.titleTakenReport));
+                lf_addScanReportLine(g_incompleteSections,
+                                     lf_titleTakenReport(found.wording, lf_folderOfPathText(task.pathText),
+                                                         found.header, found.livery.title));
             }
         }
     } catch (const std::exception& e) {
@@ -65,6 +73,29 @@ void lf_collect(std::future<ScanTaskResult>& future, std::string_view where) {
 bool lf_hasStopWord(std::string_view below) {
     return std::any_of(kWalkStopWords.begin(), kWalkStopWords.end(),
                        [below](std::string_view word) { return below.find(word) != std::string_view::npos; });
+}
+
+// The types come from the listing where the system gives them; only
+// links and unknown types cost a status call. An entry gone meanwhile is
+// neither; any other failure throws.
+void lf_throwUnlessGone(const fs::directory_entry& entry, const std::error_code& error) {
+    if (error && error != std::errc::no_such_file_or_directory) {
+        throw fs::filesystem_error("status", entry.path(), error);
+    }
+}
+
+bool lf_isDirectory(const fs::directory_entry& entry) {
+    std::error_code error;
+    const bool directory = entry.is_directory(error);
+    lf_throwUnlessGone(entry, error);
+    return directory;
+}
+
+bool lf_isLiveryFile(const fs::directory_entry& entry) {
+    std::error_code error;
+    const bool file = lf_isLiveryFileName(entry.path()) && entry.is_regular_file(error);
+    lf_throwUnlessGone(entry, error);
+    return file;
 }
 
 // The walk's state: the directories open on the way down and the tasks not yet collected.
@@ -113,47 +144,43 @@ private:
         gf_logMarked(fmt::format("liveries search in folder {} aborted because of iterator problem: {}", folder, error));
     }
 
+    // A directory is entered, a livery file gets its task; whatever fails
+    // here costs this entry only.
     void examine(const fs::directory_entry& entry) {
         std::string text;
         try {
             text = gf_pathToUtf8(entry.path());
-            const std::string_view below = std::string_view(text).substr(std::min(rootText_.size(), text.size()));
-            // The types come from the listing where the system gives them;
-            // only links and unknown types cost a status call, and each
-            // directory its link test.
-            std::error_code error;
-            const bool directory = entry.is_directory(error);
-            if (error && error != std::errc::no_such_file_or_directory) {
-                throw fs::filesystem_error("status", entry.path(), error);
+            if (lf_isDirectory(entry)) {
+                descend(entry, text);
+            } else if (lf_isLiveryFile(entry)) {
+                start(entry.path(), text);
             }
-            if (directory) {
-                // Links below the walked folder are not followed: one back up
-                // would walk the tree again at every level. The platform sees
-                // junctions and symbolic links in both builds.
-                const bool link = platform::isLink(entry.path(), error);
-                if (error) throw fs::filesystem_error("status", entry.path(), error);
-                if (link || lf_hasStopWord(below)) return;
-                if (text.size() >= kWalkPathLimit) {
-                    gf_logMarked(fmt::format("liveries search skips folder {}: its path has {} bytes", text,
-                                             text.size()));
-                    return;
-                }
-                fs::directory_iterator inner(entry.path(), error);
-                if (error) {
-                    gf_logMarked(fmt::format("liveries search in {} aborted, cause: {}", text, error.message()));
-                    return;
-                }
-                if (inner != fs::directory_iterator()) levels_.push_back(std::move(inner));
-                return;
-            }
-            const bool file = lf_isLiveryFileName(entry.path()) && entry.is_regular_file(error);
-            if (error && error != std::errc::no_such_file_or_directory) {
-                throw fs::filesystem_error("status", entry.path(), error);
-            }
-            if (file) start(entry.path(), text);
         } catch (const std::exception& e) {
             gf_logMarked(fmt::format("liveries search in {} aborted, cause: {}", text, e.what()));
         }
+    }
+
+    // Opens the directory as the next level of the walk, unless a link, a
+    // stop word or the length of its path keeps it out.
+    void descend(const fs::directory_entry& entry, const std::string& text) {
+        // Links below the walked folder are not followed: one back up would
+        // walk the tree again at every level. The platform sees junctions and
+        // symbolic links in both builds.
+        std::error_code error;
+        const bool link = platform::isLink(entry.path(), error);
+        if (error) throw fs::filesystem_error("status", entry.path(), error);
+        const std::string_view below = std::string_view(text).substr(std::min(rootText_.size(), text.size()));
+        if (link || lf_hasStopWord(below)) return;
+        if (text.size() >= kWalkPathLimit) {
+            gf_logMarked(fmt::format("liveries search skips folder {}: its path has {} bytes", text, text.size()));
+            return;
+        }
+        fs::directory_iterator inner(entry.path(), error);
+        if (error) {
+            gf_logMarked(fmt::format("liveries search in {} aborted, cause: {}", text, error.message()));
+            return;
+        }
+        if (inner != fs::directory_iterator()) levels_.push_back(std::move(inner));
     }
 
     void start(const fs::path& path, const std::string& text) {
@@ -173,7 +200,8 @@ private:
         gf_takeScanSlot();
         try {
             pending_.push_back(
-                    pool_.submit([body = std::move(body), path, priority = priority_] { return body(path, priority); }));
+                    {pool_.submit([body = std::move(body), path, priority = priority_] { return body(path, priority); }),
+                     text});
         } catch (...) {
             gf_releaseScanSlot();  // the task never ran
             throw;
@@ -184,7 +212,7 @@ private:
     fs::path folder_;
     std::string rootText_;
     ScanPool pool_;
-    std::deque<std::future<ScanTaskResult>> pending_;
+    std::deque<PendingTask> pending_;
     std::vector<fs::directory_iterator> levels_;
     LiveryCountDisplay display_;
 };

@@ -8,9 +8,9 @@
 #include "liveries/aircraft_database.h"
 #include "liveries/cfg_matchers.h"
 #include "liveries/dbase_lookups.h"
-#include "liveries/fltsim_section.h"
 #include "liveries/regcode_files.h"
 #include "liveries/scan_report_lists.h"
+#include "liveries/section_reading.h"
 
 #include <fmt/format.h>
 
@@ -29,8 +29,6 @@ constexpr bool lf_isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 constexpr std::array<std::string_view, 5> kWFolders{"IVAO_B738WLfa", "IVAO_B739WLfa", "IVAO_A320wCFM",
                                                     "IVAO_A320wIAE", "IVAO_A319fIAEw"};
-
-void lf_reportSection(std::string line) { lf_addScanReportLine(g_incompleteSections, std::move(line)); }
 
 // A name whose bytes are no UTF-8 (a file written in another code page)
 // names no folder of a wide-path system. A status the system cannot give (a
@@ -63,7 +61,7 @@ std::optional<std::string> lf_ivaoFolderWord(std::string_view text) {
     std::size_t end = text.size() - kFile.size();
     const std::string_view file = text.substr(end);
     for (std::size_t i = 0; i < kFile.size(); ++i) {
-        if (kFile[i] == '.' ? lf_isLineBreak(file[i]) : lf_asciiUpper(file[i]) != lf_asciiUpper(kFile[i])) {
+        if (kFile[i] == '.' ? lf_isLineBreak(file[i]) : gf_asciiUpper(file[i]) != gf_asciiUpper(kFile[i])) {
             return std::nullopt;
         }
     }
@@ -110,7 +108,7 @@ std::optional<std::string> lf_airlineInIvaoTitle(std::string_view title, std::st
     if (!lf_startsWithNoCase(title, model)) return std::nullopt;
     std::size_t i = model.size();
     if (wFolder) {
-        if (i >= title.size() || lf_asciiUpper(title[i]) != 'W') return std::nullopt;
+        if (i >= title.size() || gf_asciiUpper(title[i]) != 'W') return std::nullopt;
         ++i;
     }
     while (i < title.size() && lf_isCfgBlank(title[i])) ++i;
@@ -130,22 +128,26 @@ bool lf_isPlainTextureName(std::string_view value) {
            value.find("..") == std::string_view::npos;
 }
 
+namespace {
+
+// Hands the gathered section over and empties the buffer.
+void lf_handOverIvaoSection(CfgScanContext& context) {
+    if (auto livery = lf_processIvaoFltSimSection(context, context.section)) {
+        context.result.push_back(std::move(*livery));
+    }
+    context.section.clear();
+}
+
+}  // namespace
+
 void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line) {
     if (!lf_matchFltsimHeader(line).empty()) {
         context.inSection = true;
-        if (!context.section.empty()) {
-            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
-                context.result.push_back(std::move(*livery));
-            }
-            context.section.clear();
-        }
+        if (!context.section.empty()) lf_handOverIvaoSection(context);
         context.section.push_back(std::move(line));
     } else if (line.find('[') != std::string::npos) {
         if (context.inSection) {
-            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
-                context.result.push_back(std::move(*livery));
-            }
-            context.section.clear();
+            lf_handOverIvaoSection(context);
             context.inSection = false;
         }
     } else if (context.inSection) {
@@ -176,88 +178,101 @@ std::string lf_ivaoRegcode(const std::string& value, const std::string& title) {
     return pieces.size() == 1 ? pieces.front() : std::string();
 }
 
+// The working values of one section.
+struct IvaoSectionValues {
+    std::string title;
+    std::string regcode;
+    std::string parkingTypes;  // read, checked for repeats, never used: an IVAO livery is never cargo
+    std::string texture;
+};
+
+// The keys of the section's lines in their order, the first that takes a
+// line ending the work on it; false (reported) when a key is given twice.
+bool lf_readIvaoSectionKeys(const std::vector<std::string>& section, const SectionPlace& place,
+                            IvaoSectionValues& values) {
+    for (const auto& line : section) {
+        std::string text;  // a matcher that takes a line without a value stores nothing
+        KeyOutcome outcome = lf_offerOnceKey(kTitleKey, values.title, line, place, text);
+        if (outcome == KeyOutcome::repeated) return false;
+        if (outcome == KeyOutcome::taken) {
+            values.title = gf_trim(text);
+            if (values.title != text) gf_log("removed spaces around title \"{}\" --> \"{}\"", text, values.title);
+            continue;
+        }
+        outcome = lf_offerOnceKey(kParkingTypesKey, values.parkingTypes, line, place, text);
+        if (outcome == KeyOutcome::repeated) return false;
+        if (outcome == KeyOutcome::taken) {
+            values.parkingTypes = lf_tidyParkingTypes(std::move(text));
+            continue;
+        }
+        outcome = lf_offerOnceKey(kAtcIdKey, values.regcode, line, place, text);
+        if (outcome == KeyOutcome::repeated) return false;
+        if (outcome == KeyOutcome::taken) {
+            values.regcode = lf_ivaoRegcode(text, values.title);
+            continue;
+        }
+        if (values.texture.empty() && lf_matchTexture(line, text)) values.texture = text;
+    }
+    return true;
+}
+
+// The folder of the livery's textures, "texture." and the value, beside the
+// aircraft.cfg; false (reported) when it is not there.
+bool lf_checkIvaoTextureFolder(const SectionPlace& place, const std::string& folder, const std::string& texture) {
+    const std::string textureName = "texture." + texture;
+    // A value that reaches out of the aircraft's folder is never looked for.
+    if (lf_isPlainTextureName(texture) && lf_textureFolderExists(folder, textureName)) return true;
+    const std::string textureText = folder + static_cast<char>(fs::path::preferred_separator) + textureName;
+    lf_reportIncompleteSection(textureText + " " + std::string(place.header) + " does not exist");
+    return false;
+}
+
+// The livery of a section whose keys passed: its airline from the title, or
+// else from its registration; none (reported) when neither gives one.
+std::optional<ScannedLivery> lf_ivaoLiveryOfKeys(CfgScanContext& context, const SectionPlace& place,
+                                                 IvaoSectionValues& values, bool wFolder) {
+    const auto livery = [&](std::string_view airline) {
+        return lf_sectionLivery(context, place, TitleTakenWording::ivao, airline, false, values.title, values.regcode);
+    };
+    if (const auto airline = lf_airlineInIvaoTitle(values.title, context.model, wFolder)) {
+        if (!lf_isIcaoAirline(*airline)) {
+            lf_reportInvalidAirline(*airline, context.pathText, place.header);
+            return std::nullopt;
+        }
+        if (*airline == g_genericAirline) values.regcode.clear();
+        return livery(*airline);
+    }
+    if (!values.regcode.empty()) {
+        const auto entry = lf_lookUpRegistration(values.regcode);
+        if (entry && !entry->airline.empty()) return livery(entry->airline);
+        lf_reportIncompleteSection(fmt::format("{} {} misses airlinecode in title: {}, and regcode unknown",
+                                               place.folder, place.header, values.title) +
+                                   values.regcode);
+        return std::nullopt;
+    }
+    lf_reportIncompleteSection(fmt::format("{} {} misses airlinecode in title: {}, and no regcode", place.folder,
+                                           place.header, values.title));
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
+std::optional<ScannedLivery> lf_processIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
     const std::string& folder = context.folder;
     const bool wFolder = std::any_of(kWFolders.begin(), kWFolders.end(),
                                      [&folder](std::string_view word) { return folder.find(word) != std::string::npos; });
     lf_dropTrailingComments(section);
     if (section.empty()) return std::nullopt;
-    const std::string& header = section.front();
-    std::string title, regcode, parkingTypes, texture;
-    for (const auto& line : section) {
-        std::string text;  // a matcher that takes a line without a value stores nothing
-        if (lf_matchTitle(line, text)) {
-            if (!title.empty()) {
-                lf_reportSection(fmt::format("{} {} has more than one title key", folder, header));
-                return std::nullopt;
-            }
-            title = gf_trim(text);
-            if (title != text) gf_log("removed spaces around title \"{}\" --> \"{}\"", text, title);
-            continue;
-        }
-        if (!parkingTypes.empty()) {
-            if (lf_hasAtcParkingTypesKey(line)) {
-                lf_reportSection(fmt::format("{} {} has more than one atc_parking_types key", folder, header));
-                return std::nullopt;
-            }
-        } else if (lf_matchAtcParkingTypes(line, text)) {
-            gf_tidyCommaList(text);
-            parkingTypes = lf_upperAscii(text);
-            continue;
-        }
-        if (!regcode.empty()) {
-            if (lf_hasAtcIdKey(line)) {
-                lf_reportSection(fmt::format("{}, {}, has more than one atc_id key", folder, header));
-                return std::nullopt;
-            }
-        } else if (lf_matchAtcId(line, text)) {
-            regcode = lf_ivaoRegcode(text, title);
-            continue;
-        }
-        if (texture.empty() && lf_matchTexture(line, text)) texture = text;
-    }
-    const std::string textureName = "texture." + texture;
-    const std::string textureText = folder + static_cast<char>(fs::path::preferred_separator) + textureName;
-    // A value that reaches out of the aircraft's folder is never looked for.
-    if (!lf_isPlainTextureName(texture) || !lf_textureFolderExists(folder, textureName)) {
-        lf_reportSection(textureText + " " + header + " does not exist");
+    const SectionPlace place{folder, section.front()};
+    IvaoSectionValues values;
+    if (!lf_readIvaoSectionKeys(section, place, values)) return std::nullopt;
+    if (!lf_checkIvaoTextureFolder(place, folder, values.texture)) return std::nullopt;
+    if (values.title.empty()) {
+        lf_reportIncompleteSection(fmt::format("{} {} misses title", place.folder, place.header));
         return std::nullopt;
     }
-    if (title.empty()) {
-        lf_reportSection(fmt::format("{} {} misses title", folder, header));
-        return std::nullopt;
-    }
-    if (std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end()) return std::nullopt;
-    const auto make = [&](const std::string& airline) -> std::optional<ScannedLivery> {
-        std::string taken = fmt::format("{} {} title already exists: {}", folder, header, title);
-        auto livery = lf_makeLiveryData(context.priority, airline, context.model, false, title, regcode,
-                                        context.fileTitles);
-        if (!livery) {
-            lf_reportSection(std::move(taken));
-            return std::nullopt;
-        }
-        return ScannedLivery{std::move(*livery), std::move(taken)};
-    };
-    if (const auto airline = lf_airlineInIvaoTitle(title, context.model, wFolder)) {
-        if (!lf_isIcaoAirline(*airline)) {
-            lf_reportInvalidAirline(*airline, context.pathText, header);
-            return std::nullopt;
-        }
-        if (*airline == g_genericAirline) regcode.clear();
-        return make(*airline);
-    }
-    if (!regcode.empty()) {
-        const auto entry = lf_lookUpRegistration(regcode);
-        if (entry && !entry->airline.empty()) return make(entry->airline);
-        lf_reportSection(fmt::format("{} {} misses airlinecode in title: {}, and regcode unknown", folder, header,
-                                     title) +
-                         regcode);
-        return std::nullopt;
-    }
-    lf_reportSection(fmt::format("{} {} misses airlinecode in title: {}, and no regcode", folder, header, title));
-    return std::nullopt;
+    if (lf_isDontUseTitle(values.title)) return std::nullopt;
+    return lf_ivaoLiveryOfKeys(context, place, values, wFolder);
 }
 
 ScanTaskResult lf_searchIvaoLiveriesInFile(const fs::path& path, int priority) {
@@ -280,10 +295,7 @@ ScanTaskResult lf_searchIvaoLiveriesInFile(const fs::path& path, int priority) {
         for (auto& line : lines) lf_collectIvaoSectionLine(context, std::move(line));
         if (context.inSection) {
             context.inSection = false;
-            if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
-                context.result.push_back(std::move(*livery));
-            }
-            context.section.clear();
+            lf_handOverIvaoSection(context);
         }
     }
     return std::move(context.result);

@@ -1,5 +1,7 @@
 #include "liveries/livery_data.h"
 
+#include <fmt/format.h>
+
 namespace skt {
 
 TitleReservations g_liveryTitlesTaken;
@@ -25,6 +27,12 @@ void TitleReservations::clear() {
 std::size_t TitleReservations::size() const {
     std::lock_guard lock(mutex_);
     return titles_.size();
+}
+
+std::string lf_titleTakenReport(TitleTakenWording wording, std::string_view folder, std::string_view header,
+                                std::string_view title) {
+    if (wording == TitleTakenWording::ivao) return fmt::format("{} {} title already exists: {}", folder, header, title);
+    return fmt::format("{} {} title \"{}\" already exists", folder, header, title);
 }
 
 std::optional<LiveryData> lf_makeLiveryData(int priority, std::string_view airline, std::string_view model, bool cargo,

@@ -57,13 +57,24 @@ extern TitleReservations g_liveryTitlesTaken;
 // The scan list: filled by the walk or the cache reader, in collection order.
 extern std::vector<LiveryData> g_liveries;
 
-// A livery found by a task, with the line that reports it when its title is
-// already taken by a file collected earlier (each task kind has its wording).
+// Each task kind words its report of a title already taken in its own way.
+enum class TitleTakenWording { ordinary, ivao };
+
+// A livery found by a task, with what the report needs when its title is
+// already taken by a file collected earlier. That is rare, so the line is made
+// only then (lf_titleTakenReport): the folder is the file's, and the header
+// line is short enough to be kept without an allocation of its own.
 struct ScannedLivery {
     LiveryData livery;
-    std::string titleTakenReport;
+    std::string header;  // the section's [fltsim.N] line
+    TitleTakenWording wording = TitleTakenWording::ordinary;
 };
 using ScanTaskResult = std::vector<ScannedLivery>;
+
+// ordinary: "{} {} title \"{}\" already exists"; ivao: "{} {} title already
+// exists: {}" (folder, header, title).
+std::string lf_titleTakenReport(TitleTakenWording wording, std::string_view folder, std::string_view header,
+                                std::string_view title);
 
 // The record of the six values when the title is new in titles; none when
 // another section already reserved it.

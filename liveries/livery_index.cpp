@@ -3,6 +3,7 @@
 #include "liveries/livery_index.h"
 
 #include "common/log.h"
+#include "common/utilities.h"
 #include "liveries/dbase_lookups.h"
 #include "liveries/livery_data.h"
 #include "platform/controls.h"
@@ -28,8 +29,6 @@ namespace {
 // Title -> the same title in the index. Keys and values view the index, so
 // a title is found in one hash lookup instead of a walk of every entry.
 std::unordered_map<std::string_view, std::string_view> g_titleLookup;
-
-const char* lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 void lf_sortUnique(std::vector<std::string>& models) {
     std::sort(models.begin(), models.end());
@@ -203,7 +202,7 @@ void lf_reportGenericLiveries() {
     std::vector<std::string> models;
     for (const auto& [model, entries] : generic->second) models.push_back(model);
     lf_sortUnique(models);
-    gf_log("{} model{} have a generic livery", models.size(), lf_plural(models.size()));
+    gf_log("{} model{} have a generic livery", models.size(), gf_plural(models.size()));
     lf_logModelList(models, nullptr);
 }
 
@@ -232,7 +231,7 @@ void lf_reportCategory(int category) {
         }
         return;
     }
-    std::string line = fmt::format("Category {}: {} pax liverie{}", name, paxPairs, paxPairs == 1 ? "" : "s");
+    std::string line = fmt::format("Category {}: {} pax liverie{}", name, paxPairs, gf_plural(paxPairs));
     if (cargoPairs > 0) line += fmt::format(" and {} cargo liverie{}", cargoPairs, cargoPairs > 1 ? "s" : "");
     gf_logString(line);
     if (!models.empty()) {

@@ -23,14 +23,16 @@ namespace skt {
 
 std::vector<std::string> g_dontUseTitles;
 
+bool lf_isDontUseTitle(std::string_view title) {
+    return std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::size_t kShortestCode = 3;
 constexpr std::size_t kLongestCode = 12;
-
-const char* lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // The trimmed pieces between commas, ascending, each once.
 std::vector<std::string> lf_sortedCodes(std::string_view text) {
@@ -115,7 +117,7 @@ bool lf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeDefinition>
             for (const auto& line : lines) lf_parseRegcodeLine(context, line);
         }
         if (error) throw fs::filesystem_error("directory_iterator::operator++", folder, error);
-        gf_log("{} liverie{} read", definitions.size(), lf_plural(definitions.size()));
+        gf_log("{} liverie{} read", definitions.size(), gf_plural(definitions.size()));
     } catch (const std::exception& error) {
         gf_logMarkedF("Error in reading regcode file {}, what: {}", gf_pathToUtf8(folder), error.what());
         return false;
@@ -190,7 +192,7 @@ bool lf_readAigRegcodes(const fs::path& path, std::vector<RegcodeDefinition>& de
         definitions.push_back(std::move(definition));
     }
     gf_backupFile(path);
-    gf_log("{} liverie{} read", definitions.size(), lf_plural(definitions.size()));
+    gf_log("{} liverie{} read", definitions.size(), gf_plural(definitions.size()));
     return true;
 }
 
@@ -209,14 +211,14 @@ void lf_readDontUseTitlesAig(const fs::path& path) {
     std::vector<RegcodeDefinition> definitions;
     lf_readAigRegcodes(path, definitions);
     const std::size_t appended = lf_appendDontUseTitles(definitions);
-    gf_log("{} don't use title{} read", appended, lf_plural(appended));
+    gf_log("{} don't use title{} read", appended, gf_plural(appended));
 }
 
 void lf_readDontUseTitlesMine() {
     std::vector<RegcodeDefinition> definitions;
     lf_readRegcodeFolder(g_myRegcodesFolder, definitions);
     const std::size_t appended = lf_appendDontUseTitles(definitions);
-    gf_log("{} don't use title{} read from files in {}", appended, lf_plural(appended),
+    gf_log("{} don't use title{} read from files in {}", appended, gf_plural(appended),
            gf_pathToUtf8(g_myRegcodesFolder));
 }
 

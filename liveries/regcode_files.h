@@ -25,6 +25,8 @@ struct RegcodeDefinition {
 // Titles never to be used, from both sources; filled before a scan and
 // emptied by the scan when it ends.
 extern std::vector<std::string> g_dontUseTitles;
+// true when the title is one of them (exact comparison).
+bool lf_isDontUseTitle(std::string_view title);
 
 // Where one text file's lines go, and whether every line was good.
 struct RegcodeLineContext {

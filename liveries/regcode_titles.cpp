@@ -6,6 +6,7 @@
 #include "common/message_lines.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "common/utilities.h"
 #include "liveries/data_fetchers.h"
 #include "liveries/scan_reports.h"
 #include "settings/settings.h"
@@ -29,8 +30,6 @@ namespace {
 
 // The titles of g_specialLiveries: the random pick tests every candidate.
 std::unordered_set<std::string_view> g_specialTitleSet;
-
-const char* lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 std::string lf_airlineModelText(const LiveryData& livery) {
     FlightIdent ident;
@@ -98,7 +97,7 @@ void lf_applyRegcodeDefinitions(std::vector<RegcodeDefinition>&& definitions) {
             ++special;
         }
     }
-    std::string line = fmt::format("{} new regcode{} added", counters.added, lf_plural(counters.added));
+    std::string line = fmt::format("{} new regcode{} added", counters.added, gf_plural(counters.added));
     if (counters.replaced > 0) {
         line += fmt::format(", {} regcode{} replaced", counters.replaced, counters.replaced > 1 ? "s" : "");
     }
@@ -144,7 +143,7 @@ void lf_processRegcodeFiles() {
     fs::create_directories(g_offlineRegcodesPath.parent_path(), error);
     if (!lf_writeLinesToFile(g_offlineRegcodeLines, g_offlineRegcodesPath)) {
         gf_logMarkedF("could not write {}, {} line{} not reported", gf_pathToUtf8(g_offlineRegcodesPath),
-                      g_offlineRegcodeLines.size(), lf_plural(g_offlineRegcodeLines.size()));
+                      g_offlineRegcodeLines.size(), gf_plural(g_offlineRegcodeLines.size()));
         return;
     }
     gf_log("Offline regcode files processed, results can be found in \"{}\"", gf_pathToUtf8(g_offlineRegcodesPath));

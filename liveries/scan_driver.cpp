@@ -33,13 +33,14 @@ namespace {
 
 using Finder = void (*)(const fs::path&, std::vector<std::string>&);
 
-// The first entry whose path holds the word and not "_CVT_"; logged.
-template <typename Log>
-void lf_findPackage(const fs::path& community, std::string_view word, std::vector<std::string>& folders, Log log) {
+// The first entry whose path holds the word and not "_CVT_"; logged with the
+// package's name.
+void lf_findPackage(const fs::path& community, std::string_view word, std::string_view name,
+                    std::vector<std::string>& folders) {
     for (const fs::directory_entry& entry : fs::directory_iterator(community)) {
         const std::string text = gf_pathToUtf8(entry.path());
         if (text.find(word) == std::string::npos || text.find("_CVT_") != std::string::npos) continue;
-        log(text);
+        gf_log("Automatic {} scan found folder: \"{}\"", name, text);
         folders.push_back(text);
         return;
     }
@@ -53,23 +54,19 @@ std::array<StringParameter*, 10> lf_liveryFolderSettings() {
 }  // namespace
 
 void lf_findAigFolders(const fs::path& community, std::vector<std::string>& folders) {
-    lf_findPackage(community, "aig-aitraffic-oci", folders,
-                   [](const std::string& path) { gf_log("Automatic AIG scan found folder: \"{}\"", path); });
+    lf_findPackage(community, "aig-aitraffic-oci", "AIG", folders);
 }
 
 void lf_findFsltlFolders(const fs::path& community, std::vector<std::string>& folders) {
-    lf_findPackage(community, "fsltl-traffic-base", folders,
-                   [](const std::string& path) { gf_log("Automatic FSLTL scan found folder: \"{}\"", path); });
+    lf_findPackage(community, "fsltl-traffic-base", "FSLTL", folders);
 }
 
 void lf_findJfFolders(const fs::path& community, std::vector<std::string>& folders) {
-    lf_findPackage(community, "justflight-aircraft-traffic-fleet", folders,
-                   [](const std::string& path) { gf_log("Automatic JF scan found folder: \"{}\"", path); });
+    lf_findPackage(community, "justflight-aircraft-traffic-fleet", "JF", folders);
 }
 
 void lf_findUserAitrafficFolders(const fs::path& community, std::vector<std::string>& folders) {
-    lf_findPackage(community, "user-aitraffic", folders,
-                   [](const std::string& path) { gf_log("Automatic user-aitraffic scan found folder: \"{}\"", path); });
+    lf_findPackage(community, "user-aitraffic", "user-aitraffic", folders);
 }
 
 std::vector<std::string> lf_automaticFolders(const fs::path& community, int packageOrder) {

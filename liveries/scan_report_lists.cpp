@@ -32,6 +32,8 @@ void ScanReportList::clear() {
 
 void lf_addScanReportLine(ScanReportList& list, std::string line) { list.append(std::move(line)); }
 
+void lf_reportIncompleteSection(std::string line) { g_incompleteSections.append(std::move(line)); }
+
 void lf_reportInvalidModel(std::string_view model, std::string_view path) {
     g_invalidModels.append(fmt::format("{:16} in {}", model, path));
 }

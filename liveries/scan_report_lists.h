@@ -29,6 +29,8 @@ extern ScanReportList g_incompleteSections;  // IncompleFltsimSections.txt
 extern std::vector<std::string> g_conversionLines;
 
 void lf_addScanReportLine(ScanReportList& list, std::string line);
+// A section that gives no livery, into g_incompleteSections.
+void lf_reportIncompleteSection(std::string line);
 // "{:16} in {}"
 void lf_reportInvalidModel(std::string_view model, std::string_view path);
 // "{:12} in {} " followed by the section's header line.

@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
+#include "common/utilities.h"
 #include "liveries/dbase_lookups.h"
 #include "liveries/scan_report_lists.h"
 #include "settings/settings.h"
@@ -117,15 +118,13 @@ struct ReportKind {
     std::string (*summary)(std::size_t count, const std::string& path);
 };
 
-const char* lf_pluralS(std::size_t count) { return count == 1 ? "" : "s"; }
-
 void lf_writeReport(const ReportKind& kind) {
     auto& lines = *kind.lines;
     if (kind.sorted) std::sort(lines.begin(), lines.end());
     const std::string pathText = gf_pathToUtf8(*kind.path);
     if (!lf_writeLinesToFile(lines, *kind.path)) {
         gf_logMarked(fmt::format("could not write {}, {} line{} not reported", pathText, lines.size(),
-                                 lf_pluralS(lines.size())));
+                                 gf_plural(lines.size())));
         return;
     }
     gf_logString(kind.summary(lines.size(), pathText));
@@ -137,9 +136,9 @@ void lf_writeScanReports() {
     try {
         const ReportKind errors[] = {
                 {&g_invalidAirlines.lines, &g_invalidAirlinesPath, true,
-                 [](std::size_t n, const std::string& p) { return fmt::format("{} invalid airline code{}, see {}", n, lf_pluralS(n), p); }},
+                 [](std::size_t n, const std::string& p) { return fmt::format("{} invalid airline code{}, see {}", n, gf_plural(n), p); }},
                 {&g_invalidModels.lines, &g_invalidModelsPath, true,
-                 [](std::size_t n, const std::string& p) { return fmt::format("{} invalid model code{}, see {}", n, lf_pluralS(n), p); }},
+                 [](std::size_t n, const std::string& p) { return fmt::format("{} invalid model code{}, see {}", n, gf_plural(n), p); }},
                 {&g_fixLines.lines, &g_fixesPath, false,
                  [](std::size_t n, const std::string& p) { return fmt::format("{} code fixes, see {}", n, p); }},
                 {&g_invalidCfgFiles.lines, &g_invalidCfgFilesPath, true,

@@ -257,7 +257,7 @@ void lf_addThirdPartyParkAirports() {
         ++added;
     }
     if (added > 0) {
-        gf_log("{} park airport{} added from my_thirdparty folder(-s) ", added, added == 1 ? "" : "s");
+        gf_log("{} park airport{} added from my_thirdparty folder(-s) ", added, gf_plural(added));
     }
 }
 

@@ -3,6 +3,7 @@
 // that follows the settings (yellow marks a value the user should notice,
 // grey one that has no effect now).
 #include "common/display.h"
+#include "common/utilities.h"
 #include "platform/controls.h"
 #include "settings/settings.h"
 #include "shell/control_links.h"
@@ -39,7 +40,7 @@ void lf_paintLabels(DrawList& list) {
     const int r175 = g_SCAN_AIRPORTS.row;
     list.text(25, r175, "Scan for addon airports", lf_yellowWhen(on(g_SCAN_AIRPORTS)));
     if (const int count = lf_tbloAirportCount(); count > 0) {
-        list.text(217, r175, fmt::format("{} airport{} in {} folder", count, count == 1 ? "" : "s", lf_tbloName()),
+        list.text(217, r175, fmt::format("{} airport{} in {} folder", count, gf_plural(count), lf_tbloName()),
                   Colour::yellow);
     }
     list.text(672, g_NAV_LIGHTS_WHILE_PARKED.row, "Nav lights", black);

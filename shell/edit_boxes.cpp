@@ -3,6 +3,7 @@
 // that library's exception texts, so the log reads the same in both builds.
 #include "shell/edit_boxes.h"
 
+#include "common/ascii_case.h"
 #include "common/exceptions.h"
 #include "common/log.h"
 #include "common/message_lines.h"
@@ -153,10 +154,7 @@ std::intptr_t stringEditProc(StringEditParameter& parameter, platform::ControlHa
         } else if (&parameter == &g_CALLSIGN_2_OBJECTID) {
             std::string text = lf_editText(parameter.controlId);
             if (!text.empty()) {
-                for (char& c : text) {
-                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                }
-                parameter.set(text);  // not kept in parameters.xml
+                parameter.set(gf_asciiUpper(text));  // not kept in parameters.xml
                 gf_showStringParameter(parameter);
                 g_lookupRequested = true;
             } else if (!parameter.value().empty()) {
@@ -281,7 +279,7 @@ void lf_announceNextCycle() {
         return;
     }
     const int s = 15 - (g_secondsCounter.load() % 15);
-    gf_showMessage(fmt::format("{} will respond in {} second{} ...", kProgramName, s, s == 1 ? "" : "s"), false);
+    gf_showMessage(fmt::format("{} will respond in {} second{} ...", kProgramName, s, gf_plural(s)), false);
     g_parkingRenewalRequested = true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/message_lines.h"
 #include "common/report.h"
 #include "common/time.h"
+#include "common/utilities.h"
 #include "common/version.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
@@ -205,7 +206,7 @@ void lf_restartCountdown(int seconds) {
     for (int i = 0; i < seconds; ++i) {
         if (gf_stopping()) return;
         const int left = seconds - i;
-        gf_showMessage(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"), false);
+        gf_showMessage(fmt::format("Restarting after {} second{}", left, gf_plural(left)), false);
         clock->sleepFor(std::chrono::seconds(1));
     }
 }

@@ -1,6 +1,7 @@
 // The commits of the text boxes: the blocked callsign, the destination
 // airport and the simulator's install path. The destination reaches static
 // parking on the service thread, which owns the park airport list.
+#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -22,12 +23,6 @@
 
 namespace skt {
 namespace {
-
-void lf_toUpper(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-}
 
 // The latest destination given to the window, until the service thread takes it.
 struct PendingDestination {
@@ -79,7 +74,7 @@ void lf_blockCallsign() {
         return;
     }
     if (text.size() < 4 || text.size() > 8) return lf_refuseCode(g_BLOCK_CALLSIGN, "callsign", text, "is not valid");
-    lf_toUpper(text);
+    text = gf_asciiUpper(text);
     if (text == g_BLOCK_CALLSIGN.value()) return lf_refuseCode(g_BLOCK_CALLSIGN, "callsign", text, "was already set ...");
     lf_storeBlockedCallsign(text, fmt::format("live aircraft with callsign \"{}\" will be blocked", text));
 }
@@ -108,7 +103,7 @@ void lf_enterDestination() {
         return;
     }
     if (text.size() != 4) return lf_refuseCode(g_DESTINATION, "destination", text, "is not valid");
-    lf_toUpper(text);
+    text = gf_asciiUpper(text);
     if (text == g_DESTINATION.value()) return lf_refuseCode(g_DESTINATION, "destination", text, "was already set ...");
     const auto airport = lf_findAirport(text);
     if (!airport) return lf_refuseCode(g_DESTINATION, "destination", text, "is unknown ...");

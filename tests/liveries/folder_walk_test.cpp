@@ -251,6 +251,21 @@ TEST_F(FolderWalkTest, TitleSharedByTwoFilesGoesToTheFirstInWalkOrder) {
     }
 }
 
+TEST_F(FolderWalkTest, TitleSharedByTwoIvaoFilesIsReportedInTheIvaoWording) {
+    const CfgSpec spec{std::nullopt, std::nullopt, {{"A320 KLM shared", {}, {}, {}, "X", {}}}};
+    for (const char* package : {"p1", "p2"}) {
+        const fs::path aircraft = fs::path("w") / package / "IVAO_MTL" / "SimObjects" / "Airplanes" / "IVAO_A320";
+        fs::create_directories(aircraft / "texture.X");
+        writeCfg(aircraft / "aircraft.cfg", spec);
+    }
+    const auto order = walkOrder("w");
+    ASSERT_EQ(order.size(), 2u);
+    lf_walkLiveryFolder(1, "w");
+    EXPECT_THAT(titlesOf(g_liveries), ElementsAre("A320 KLM shared"));
+    EXPECT_THAT(g_incompleteSections.snapshot(),
+                ElementsAre(lf_folderOfPathText(order[1]) + " [FLTSIM.0] title already exists: A320 KLM shared"));
+}
+
 TEST_F(FolderWalkTest, CommunityTreePackages) {
     const auto tree = writeCommunityTree(folder());
     const auto walk = [](const fs::path& package) {
