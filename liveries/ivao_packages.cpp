@@ -132,7 +132,7 @@ namespace {
 
 // Hands the gathered section over and empties the buffer.
 void lf_handOverIvaoSection(CfgScanContext& context) {
-    if (auto livery = lf_processIvaoFltSimSection(context, context.section)) {
+    if (auto livery = lf_procesIvaoFltSimSection(context, context.section)) {
         context.result.push_back(std::move(*livery));
     }
     context.section.clear();
@@ -257,7 +257,7 @@ std::optional<ScannedLivery> lf_ivaoLiveryOfKeys(CfgScanContext& context, const 
 
 }  // namespace
 
-std::optional<ScannedLivery> lf_processIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
+std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {
     const std::string& folder = context.folder;
     const bool wFolder = std::any_of(kWFolders.begin(), kWFolders.end(),
                                      [&folder](std::string_view word) { return folder.find(word) != std::string::npos; });

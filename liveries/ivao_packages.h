@@ -28,7 +28,7 @@ void lf_collectIvaoSectionLine(CfgScanContext& context, std::string line);
 // One [fltsim.N] section (the header line first; empty and "//" lines at its
 // end are removed) turned into at most one livery; what cannot become one is
 // reported.
-std::optional<ScannedLivery> lf_processIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section);
+std::optional<ScannedLivery> lf_procesIvaoFltSimSection(CfgScanContext& context, std::vector<std::string>& section);
 
 // The three characters of the airline when the whole title is the model (its
 // letters in any case), "W" when wFolder, optional blanks, three word
