@@ -1,10 +1,10 @@
 #include "liveries/fltsim_section.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/cfg_matchers.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/regcode_files.h"
 #include "liveries/scan_report_lists.h"
 #include "settings/settings.h"

@@ -1,10 +1,10 @@
 #include "liveries/scan_reports.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/scan_report_lists.h"
 #include "settings/settings.h"
 

@@ -2,8 +2,8 @@
 // static parking calculation.
 #include "parking/stand_options.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
-#include "liveries/dbase_lookups.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
 #include "traffic/admission.h"
 
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
 #include "common/time.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/flight_plans.h"
 #include "traffic/ghosts_and_stands.h"
 #include "traffic/incoming_traffic.h"

@@ -2,11 +2,11 @@
 // of the tail to one side) with its stages and engine start, the pull-out
 // forwards, the last samples of a taxi into a claimed stand, and the static
 // aircraft that clear a stand a live aircraft takes.
-#include "airportdata/park_position.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/stand_conflicts.h"

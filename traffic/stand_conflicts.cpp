@@ -1,9 +1,9 @@
 #include "traffic/stand_conflicts.h"
 
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "settings/settings.h"
+#include "stands/park_position.h"
 #include "traffic/ghosts.h"
 #include "traffic/motion.h"
 #include "traffic/presence.h"

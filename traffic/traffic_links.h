@@ -13,8 +13,8 @@
 //
 // The traffic manager's hooks (aircraft database, livery choice, stands and
 // static parking) are read on the service thread only.
+#include "aircraftdb/regcode_entry.h"
 #include "common/geodesy.h"
-#include "traffic/regcode_entry.h"
 #include "common/time.h"
 
 #include <functional>

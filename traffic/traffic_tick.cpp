@@ -1,6 +1,5 @@
 #include "traffic/traffic_tick.h"
 
-#include "airportdata/park_position.h"
 #include "common/display.h"
 #include "common/log.h"
 #include "settings/settings.h"
@@ -10,6 +9,7 @@
 #include "simlink/simconnect_library.h"
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/admission.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"

@@ -1,6 +1,6 @@
 // The database as the traffic side and the user aircraft see it: the hooks
 // filled at program start, and what they give the aircraft records.
-#include "liveries/dbase_lookups.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "liveries_fixture.h"
 #include "shell/control_links.h"
 #include "shell/program_services.h"

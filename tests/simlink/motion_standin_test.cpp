@@ -2,7 +2,6 @@
 // that touches down when the stand-in's range replies report the object on
 // the ground (flat terrain), and a push-back whose positions and engine start
 // reach the stand-in.
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "common/message_lines.h"
@@ -11,6 +10,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
 #include "tests/simlink/standin_run.h"

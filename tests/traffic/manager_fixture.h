@@ -2,13 +2,13 @@
 // Shared set-up of the traffic-manager tests: fakes of the aircraft database,
 // the livery choice and the stands, clean containers and command queues, and
 // small builders of records and aircraft.
-#include "airportdata/park_position.h"
 #include "common/display.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_results.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/admission.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"

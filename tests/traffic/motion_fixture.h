@@ -3,9 +3,9 @@
 // a small track builder that makes the samples of one manoeuvre, a tick
 // runner, the client events taken in order, and a ground-data harness that
 // answers for flat terrain the way the stand-in simulator does.
-#include "airportdata/park_position.h"
 #include "manager_fixture.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/traffic_links.h"

@@ -1,4 +1,4 @@
-#include "liveries/dbase_lookups.h"
+#include "aircraftdb/dbase_lookups.h"
 
 #include "common/log.h"
 
