@@ -262,17 +262,6 @@ void gf_installProgramServices() {
         return gf_simPackagePath(lf_selectedInstallPath().value(), std::filesystem::path(relative));
     };
     TrafficLinks links = gf_trafficLinks();
-    links.modelCategory = gf_modelCategory;
-    links.halfWingSpanNm = gf_halfWingSpanNm;
-    links.maxHalfSpan = [] { return g_maxHalfSpan; };
-    links.isKnownModel = gf_isKnownModel;
-    links.modelOfRegistration = gf_modelOfRegistration;
-    links.registrationCandidates = gf_registrationCandidates;
-    links.findRegcodeEntry = [](std::string_view key) {
-        std::optional<RegcodeEntry> entry;
-        gf_findRegcodeEntry(entry, key);
-        return entry;
-    };
     links.reservedStand = [] { return g_reservedStand.get(); };
     links.parkAirport = []() -> std::optional<ParkAirportFix> {
         const std::string icao = g_parkAirportIcao.get();

@@ -1,5 +1,6 @@
 #include "traffic/stand_conflicts.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "settings/settings.h"
@@ -29,7 +30,7 @@ LatLon lf_standPosition(int number) {
 // The two stands lie closer than the two aircraft's half wing spans allow.
 bool lf_tooClose(int standA, int standB, const AircraftObject& one, const AircraftObject& two) {
     return gf_distanceNm(lf_standPosition(standA), lf_standPosition(standB)) <=
-           (lf_halfWingSpanNm(one.model) + lf_halfWingSpanNm(two.model)) * 1.1;
+           (gf_halfWingSpanNm(one.model) + gf_halfWingSpanNm(two.model)) * 1.1;
 }
 
 bool lf_endsInGhostMark(std::string_view callsign) { return !callsign.empty() && callsign.back() == '_'; }

@@ -1,5 +1,7 @@
 #include "traffic/traffic_tick.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/display.h"
 #include "common/log.h"
 #include "settings/settings.h"
@@ -299,19 +301,19 @@ bool lf_routeChange(LiveAircraft& a, const TrafficRecord& r) {
 }
 
 void lf_fillModelAndCreate(TrafficRecord& r) {
-    if (r.ident.model.empty()) r.ident.model = lf_modelOfRegistration(r.ident.registration);
-    if (lf_isKnownModel(r.ident.model)) {
+    if (r.ident.model.empty()) r.ident.model = gf_modelOfRegistration(r.ident.registration);
+    if (gf_isKnownModel(r.ident.model)) {
         lf_createLiveAircraft(r);
         return;
     }
-    std::string model = lf_modelOfRegistration(r.ident.registration);
+    std::string model = gf_modelOfRegistration(r.ident.registration);
     if (model.empty()) return;
     r.ident.model = std::move(model);
     lf_createLiveAircraft(r);
 }
 
 void lf_createLiveAircraft(TrafficRecord& r) {
-    const int c = lf_modelCategory(r.ident.model);
+    const int c = gf_modelCategory(r.ident.model);
     if (c == kCategoryLight && !g_LIGHT_AIRCRAFT.current.load()) return;
     if (c == kCategoryRotorcraft && !g_HELICOPTERS.current.load()) return;
     if (c == kCategoryHighPerf && !g_HIGH_PERF_AIRCRAFT.current.load()) return;

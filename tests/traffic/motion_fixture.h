@@ -94,8 +94,8 @@ protected:
         };
         links.addLearnedUpdate = [] { return ++g_park.learnedUpdates; };
         links.recordSoftLearnSlot = [](int id, int halfHour) { g_park.softSlots.emplace_back(id, halfHour); };
-        links.halfWingSpanNm = [](std::string_view model) { return model == "A320" ? 0.0097 : 0.017; };
         gf_setTrafficLinks(std::move(links));
+        fillTrafficDbase({{"A320", 0.0097}}, 0.017);
         g_qnh = 1013;
         g_stands.clear();
         g_STRAIGHT_PBS_ONLY.current = false;
