@@ -152,14 +152,6 @@ bool lf_isCargoParking(std::string_view parkingTypes) {
     return parkingTypes.find("CARGO") != std::string_view::npos && parkingTypes.find("GATE") == std::string_view::npos;
 }
 
-std::string lf_airlineOfRegcode(std::string_view regcode) {
-    std::optional<RegcodeEntry> entry;
-    for (const auto& key : gf_registrationCandidates(regcode)) {
-        if (gf_findRegcodeEntry(entry, key)) break;
-    }
-    return entry ? entry->airline : std::string();
-}
-
 std::string lf_titleTakenReport(std::string_view folder, std::string_view header, std::string_view title) {
     return fmt::format("{} {} title \"{}\" already exists", folder, header, title);
 }
@@ -196,7 +188,7 @@ std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std
         } else if (values.airline.empty()) {
             // A record without an airline names no operator: such a regcode
             // counts as one the database does not know.
-            values.airline = lf_airlineOfRegcode(values.regcode);
+            values.airline = lf_airlineOfRegistration(values.regcode);
             if (values.airline.empty()) {
                 if (lf_isLargeOrHeavy(context.model)) {
                     lf_reportSection(fmt::format(

@@ -26,9 +26,6 @@ void lf_dropTrailingComments(std::vector<std::string>& section);
 void lf_dropTrailingComments(std::vector<std::string_view>& section);
 // Cargo when the parking types name CARGO and not GATE.
 bool lf_isCargoParking(std::string_view parkingTypes);
-// The airline of a registration's database record, tried under each of its
-// spellings; empty when none has a record with an airline.
-std::string lf_airlineOfRegcode(std::string_view regcode);
 // "{} {} title \"{}\" already exists" (folder, header, title)
 std::string lf_titleTakenReport(std::string_view folder, std::string_view header, std::string_view title);
 
