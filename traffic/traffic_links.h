@@ -1,11 +1,12 @@
 #pragma once
 // What the live-traffic intake needs from the subsystems built above it: the
-// livery match, the park airport and its stands, and static parking. Each is
-// a hook installed once at start-up, before the readers run, and read without
-// a lock afterwards; tests install fakes. Without a hook a neutral value is
-// used (no park airport, no livery, no stand, nothing learned). The aircraft
-// database (aircraftdb/) and the user aircraft of the simulator link lie
-// below and are read directly (lf_userAircraft reads the latter); sending the
+// livery match, the park airport, the search and learning of its stands, and
+// static parking. Each is a hook installed once at start-up, before the
+// readers run, and read without a lock afterwards; tests install fakes.
+// Without a hook a neutral value is used (no park airport, no livery, no
+// stand, nothing learned). The aircraft database (aircraftdb/), the stands
+// themselves (stands/) and the user aircraft of the simulator link lie below
+// and are read directly (lf_userAircraft reads the latter); sending the
 // user position stays a hook, the seam through which the traffic tick's tests
 // count its once-a-second send without a RealTraffic connection.
 //
