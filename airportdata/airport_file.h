@@ -5,7 +5,7 @@
 // archived files of the update server, the files the airport scan generates,
 // hand-made files and learned files. This header holds the writer, the stand
 // reader and the parameter getters.
-#include "airportdata/park_position.h"
+#include "stands/park_position.h"
 
 #include <pugixml.hpp>
 

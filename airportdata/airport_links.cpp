@@ -2,8 +2,8 @@
 // registration look-up of its stand options.
 #include "airportdata/airport_links.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/downloads.h"
-#include "liveries/dbase_lookups.h"
 
 namespace skt {
 

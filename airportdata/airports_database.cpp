@@ -2,12 +2,12 @@
 #include "airportdata/airports_database.h"
 
 #include "airportdata/airport_sources.h"
-#include "airportdata/number_texts.h"
 #include "airportdata/park_airport_reader.h"
 #include "common/exceptions.h"
 #include "common/log.h"
 #include "common/utf.h"
 #include "settings/parameters_xml.h"
+#include "stands/number_texts.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>

@@ -12,7 +12,7 @@
 // learnedNotMerged); one that does not load at all holds nothing to keep
 // beyond that copy.
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
+#include "stands/park_position.h"
 
 #include <pugixml.hpp>
 

@@ -5,8 +5,8 @@
 // A lighter reader gives the distance to the nearest stand of any airport's
 // file, for the choice between two neighbouring airports.
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
+#include "stands/park_position.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 // publisher list and the package's manifest.json.
 #include "airportdata/publisher_detection.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "airportdata/scan_log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -2,6 +2,8 @@
 // TBLO entries.
 #include "airportdata/scanned_airport.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "airportdata/airport_sources.h"
 #include "airportdata/airports_database.h"
 #include "airportdata/publisher_detection.h"
@@ -13,8 +15,6 @@
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
-#include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
 
 #include <fmt/format.h>

@@ -6,13 +6,13 @@
 // walks them. The scan's iterations time that baseline too and print the
 // ratio. Warm cache: the tree is written once and read before the first
 // iteration; both trees are removed at the end.
+#include "aircraftdb/aircraft_database.h"
 #include "airportdata/airport_links.h"
 #include "airportdata/airports_scan.h"
 #include "airportdata/bgl_files.h"
 #include "airportdata/scan_log.h"
 #include "common/scan_slots.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 #include "platform/platform.h"
 #include "support/bgl_writer.h"
 

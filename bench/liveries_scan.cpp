@@ -7,13 +7,13 @@
 // from the files and from the cache is measured against the same two
 // baselines. The files sit in the page cache after the first round. The main
 // prints each ratio, for the walk and parse also of the process CPU time.
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/data_fetchers.h"
 #include "common/display.h"
 #include "common/scan_pool.h"
 #include "common/scan_slots.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/folder_walk.h"
-#include "liveries/data_fetchers.h"
 #include "liveries/liveries_cache.h"
 #include "liveries/livery_processing.h"
 #include "liveries/scan_driver.h"

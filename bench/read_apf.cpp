@@ -6,7 +6,7 @@
 #include "airportdata/airport_file.h"
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
+#include "stands/park_position.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -4,9 +4,9 @@
 // per stand (a real and a soft option every day, at a time of day that
 // differs from stand to stand), and live callsigns collected by the traffic
 // reader for the calculation to refuse.
-#include "airportdata/park_position.h"
 #include "common/time.h"
 #include "parking/stand_options.h"
+#include "stands/park_position.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/udp_readers.h"
 

@@ -33,14 +33,13 @@
 // aircraft halfway between two statics, near enough to be compared with both
 // yet too far to remove either; they are put there after the tick, which
 // would move them (no renewal: it would put the statics back on their stands).
+#include "aircraftdb/aircraft_database.h"
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
 #include "bench/support/livery_tables.h"
 #include "common/log.h"
 #include "common/time.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/livery_matching.h"
 #include "parking/parking_renewal.h"
 #include "parking/parking_state.h"
@@ -50,6 +49,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_results.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/incoming_traffic.h"

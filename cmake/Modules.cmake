@@ -1,12 +1,8 @@
-# skt_module(NAME DEPS ... [EXCLUDE files]): one static library skt_NAME from NAME/*.cpp; the
+# skt_module(NAME DEPS ...): one static library skt_NAME from NAME/*.cpp; the
 # platform module takes its OS side from platform/win32 or platform/posix.
-# EXCLUDE names files of the folder that another library of it builds.
 function(skt_module name)
-  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${name}/*.cpp")
-  foreach(excluded IN LISTS M_EXCLUDE)
-    list(REMOVE_ITEM srcs "${PROJECT_SOURCE_DIR}/${name}/${excluded}")
-  endforeach()
   if(name STREQUAL "platform")
     if(WIN32)
       file(GLOB os CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/platform/win32/*.cpp")

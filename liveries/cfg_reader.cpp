@@ -1,10 +1,10 @@
 #include "liveries/cfg_reader.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/log.h"
 #include "common/scan_slots.h"
 #include "common/text_lines.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/cfg_matchers.h"
 #include "liveries/fltsim_section.h"
 #include "liveries/scan_report_lists.h"

@@ -1,10 +1,10 @@
 #include "liveries/fltsim_section.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/cfg_matchers.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/regcode_files.h"
 #include "liveries/scan_report_lists.h"
 #include "liveries/section_reading.h"
@@ -130,7 +130,7 @@ bool lf_settleMissingAirline(SectionValues& values, const CfgScanContext& contex
     }
     // A record without an airline names no operator: such a regcode counts as
     // one the database does not know.
-    values.airline = lf_airlineOfRegcode(values.regcode);
+    values.airline = lf_airlineOfRegistration(values.regcode);
     if (!values.airline.empty()) return true;
     if (lf_isLargeOrHeavy(context.model)) {
         lf_reportIncompleteSection(
@@ -146,14 +146,6 @@ bool lf_settleMissingAirline(SectionValues& values, const CfgScanContext& contex
 
 bool lf_isCargoParking(std::string_view parkingTypes) {
     return parkingTypes.find("CARGO") != std::string_view::npos && parkingTypes.find("GATE") == std::string_view::npos;
-}
-
-std::string lf_airlineOfRegcode(std::string_view regcode) {
-    std::optional<RegcodeEntry> entry;
-    for (const auto& key : gf_registrationCandidates(regcode)) {
-        if (gf_findRegcodeEntry(entry, key)) break;
-    }
-    return entry ? entry->airline : std::string();
 }
 
 std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std::vector<std::string>& section) {

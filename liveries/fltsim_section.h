@@ -23,8 +23,5 @@ std::optional<ScannedLivery> lf_procesFltSimSection(CfgScanContext& context, std
 
 // Cargo when the parking types name CARGO and not GATE.
 bool lf_isCargoParking(std::string_view parkingTypes);
-// The airline of a registration's database record, tried under each of its
-// spellings; empty when none has a record with an airline.
-std::string lf_airlineOfRegcode(std::string_view regcode);
 
 }  // namespace skt

@@ -2,9 +2,9 @@
 // of what is installed per category.
 #include "liveries/livery_index.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/livery_data.h"
 #include "platform/controls.h"
 #include "settings/parameter.h"

@@ -9,7 +9,7 @@
 //
 // Built on the service thread at start-up and read there afterwards, without
 // locks.
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 
 #include <array>
 #include <string>

@@ -2,9 +2,9 @@
 // matching tables and the matching summary.
 #include "liveries/livery_matching.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_index.h"
 #include "liveries/pickable_titles.h"

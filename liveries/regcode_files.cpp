@@ -3,12 +3,12 @@
 // scan skips.
 #include "liveries/regcode_files.h"
 
+#include "aircraftdb/code_scrambling.h"
+#include "aircraftdb/data_fetchers.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "common/utilities.h"
-#include "liveries/code_scrambling.h"
-#include "liveries/data_fetchers.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"
 

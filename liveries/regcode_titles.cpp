@@ -2,12 +2,12 @@
 // sources, with the clash and outcome reports.
 #include "liveries/regcode_titles.h"
 
+#include "aircraftdb/data_fetchers.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "common/utilities.h"
-#include "liveries/data_fetchers.h"
 #include "liveries/scan_reports.h"
 #include "settings/settings.h"
 #include "traffic/flight_records.h"

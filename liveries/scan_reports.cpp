@@ -1,11 +1,11 @@
 #include "liveries/scan_reports.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/scan_report_lists.h"
 #include "settings/settings.h"
 
@@ -65,10 +65,7 @@ const char* lf_boolText(bool value) { return value ? "true" : "false"; }
 
 void lf_applyDbaseToLivery(LiveryData& livery) {
     if (livery.regcode.empty()) return;
-    std::optional<RegcodeEntry> entry;
-    for (const auto& key : gf_registrationCandidates(livery.regcode)) {
-        if (gf_findRegcodeEntry(entry, key)) break;
-    }
+    const auto entry = lf_lookUpRegistration(livery.regcode);
     if (!entry) return;
     if (entry->cargo != livery.cargo) {
         g_conversionLines.push_back(fmt::format("{:80} {} cargo {} => {}", livery.title, livery.regcode,

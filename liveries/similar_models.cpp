@@ -1,10 +1,10 @@
 // The similar-model tables and their two lookups.
 #include "liveries/similar_models.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
-#include "liveries/dbase_lookups.h"
 #include "traffic/flight_records.h"
 
 #include <algorithm>

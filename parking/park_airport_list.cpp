@@ -4,7 +4,6 @@
 #include "airportdata/airport_sources.h"
 #include "airportdata/airports_database.h"
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
 #include "common/atomic_file.h"
 #include "common/display.h"
 #include "common/log.h"
@@ -16,6 +15,7 @@
 #include "parking/stand_choice.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 
 #include <fmt/format.h>
 

@@ -4,9 +4,9 @@
 // aircraft that stay, each static is kept or removed, statics whose flight
 // leaves next are re-made under their departure callsign, and the total is
 // cut back to max park. Service thread.
-#include "airportdata/park_position.h"
 #include "common/time.h"
 #include "parking/static_parking.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 
 namespace skt {

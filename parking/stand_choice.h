@@ -10,9 +10,9 @@
 // thread calls too: it reads g_stands and its remembered answer under
 // g_standsMutex, which the service thread holds while it replaces or empties
 // the stands.
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
 #include "common/time.h"
+#include "stands/park_position.h"
 
 #include <string>
 #include <string_view>

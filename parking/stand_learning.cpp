@@ -4,13 +4,13 @@
 #include "parking/stand_learning.h"
 
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_options.h"
 #include "settings/settings.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 
 #include <fmt/format.h>

@@ -2,8 +2,8 @@
 // static parking calculation.
 #include "parking/stand_options.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
-#include "liveries/dbase_lookups.h"
 
 #include <fmt/format.h>
 
@@ -111,12 +111,7 @@ int lf_newStandOption(ParkPosition& stand, const FlightData& aircraft, int kind,
     for (const auto& o : stand.options) largest = std::max(largest, o.id);
     option.id = largest + 1;
 
-    std::optional<RegcodeEntry> entry;
-    if (!registration.empty()) {
-        for (const auto& key : gf_registrationCandidates(registration)) {
-            if (gf_findRegcodeEntry(entry, key)) break;
-        }
-    }
+    const auto entry = lf_lookUpRegistration(registration);
     if (entry) {
         option.airline = entry->operatorCode.empty() ? entry->airline : entry->operatorCode;
         option.model = entry->model;

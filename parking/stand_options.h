@@ -6,8 +6,8 @@
 // half-hours, the searches over a stand's options, a new learned option made
 // from a live aircraft, and one half-hour set in an option with its
 // callsigns.
-#include "airportdata/park_position.h"
 #include "common/time.h"
+#include "stands/park_position.h"
 #include "traffic/flight_records.h"
 
 #include <cstdint>

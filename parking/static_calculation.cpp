@@ -4,7 +4,6 @@
 // the lock of the parking controls while statics are calculated or placed.
 #include "parking/static_calculation.h"
 
-#include "airportdata/park_position.h"
 #include "common/display.h"
 #include "common/geodesy.h"
 #include "common/log.h"
@@ -16,6 +15,7 @@
 #include "platform/controls.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/udp_readers.h"
 
 #include <algorithm>

@@ -4,12 +4,12 @@
 // matched livery and queued for creation at its stand.
 #include "parking/static_placement.h"
 
-#include "airportdata/park_position.h"
 #include "common/log.h"
 #include "liveries/livery_matching.h"
 #include "parking/static_parking.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 
 #include <algorithm>

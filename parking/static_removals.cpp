@@ -2,9 +2,9 @@
 // the live twin.
 #include "parking/static_removals.h"
 
-#include "airportdata/park_position.h"
 #include "parking/parking_state.h"
 #include "simlink/command_queues.h"
+#include "stands/park_position.h"
 #include "traffic/presence.h"
 
 #include <mutex>

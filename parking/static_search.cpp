@@ -4,14 +4,14 @@
 // that no aircraft stands twice and no static takes a live aircraft's name.
 #include "parking/static_calculation.h"
 
-#include "airportdata/park_position.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "parking/stand_choice.h"
 #include "parking/stand_options.h"
 #include "settings/settings.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 // callsign.
 #include "parking/parking_renewal.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "parking/stand_options.h"
 #include "parking/static_placement.h"
 

@@ -1,18 +1,17 @@
 #include "shell/program_services.h"
 
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "airportdata/airport_links.h"
 #include "airportdata/airports_database.h"
 #include "airportdata/airports_scan.h"
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
 #include "airportdata/scan_log.h"
 #include "common/display.h"
 #include "common/geodesy.h"
 #include "common/report.h"
 #include "common/sim_detection.h"
 #include "common/stop_door.h"
-#include "liveries/aircraft_database.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/livery_matching.h"
 #include "liveries/livery_processing.h"
 #include "liveries/scan_driver.h"
@@ -37,6 +36,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
@@ -246,17 +246,6 @@ void gf_installProgramServices() {
         return gf_simPackagePath(lf_selectedInstallPath().value(), std::filesystem::path(relative));
     };
     TrafficLinks links = gf_trafficLinks();
-    links.modelCategory = gf_modelCategory;
-    links.halfWingSpanNm = gf_halfWingSpanNm;
-    links.maxHalfSpan = [] { return g_maxHalfSpan; };
-    links.isKnownModel = gf_isKnownModel;
-    links.modelOfRegistration = gf_modelOfRegistration;
-    links.registrationCandidates = gf_registrationCandidates;
-    links.findRegcodeEntry = [](std::string_view key) {
-        std::optional<RegcodeEntry> entry;
-        gf_findRegcodeEntry(entry, key);
-        return entry;
-    };
     links.reservedStand = [] { return g_reservedStand.get(); };
     links.parkAirport = []() -> std::optional<ParkAirportFix> {
         const std::string icao = g_parkAirportIcao.get();

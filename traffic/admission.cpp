@@ -1,10 +1,11 @@
 #include "traffic/admission.h"
 
-#include "airportdata/park_position.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/time.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/flight_plans.h"
 #include "traffic/ghosts_and_stands.h"
 #include "traffic/incoming_traffic.h"
@@ -46,18 +47,14 @@ bool lf_tailPending(const LiveAircraft& a) {
     return false;
 }
 
-void lf_lookUpRegistration(LiveAircraft& a) {
-    if (a.registration.empty()) return;
-    for (const auto& key : lf_registrationCandidates(a.registration)) {
-        const auto entry = lf_findRegcodeEntry(key);
-        if (!entry) continue;
-        a.airline = entry->airline;
-        a.model = entry->model;
-        if (!entry->operatorCode.empty()) a.airline = entry->operatorCode;
-        a.cargo = entry->cargo;
-        if (!lf_usableCallsign(a.callsign)) a.callsign = a.registration;
-        return;
-    }
+void lf_completeFromRegistration(LiveAircraft& a) {
+    const auto entry = lf_lookUpRegistration(a.registration);
+    if (!entry) return;
+    a.airline = entry->airline;
+    a.model = entry->model;
+    if (!entry->operatorCode.empty()) a.airline = entry->operatorCode;
+    a.cargo = entry->cargo;
+    if (!lf_usableCallsign(a.callsign)) a.callsign = a.registration;
 }
 
 double lf_wrapTwoPi(double heading) {
@@ -243,7 +240,7 @@ void lf_startNewAircraft(LiveAircraft& a) {
         return;
     }
     // 11-13: identity from the registration database, the callsign, the airline.
-    lf_lookUpRegistration(a);
+    lf_completeFromRegistration(a);
     if (!lf_usableCallsign(a.callsign)) {
         a.dropNow = true;
         return;

@@ -1,11 +1,11 @@
 #include "traffic/aircraft_objects.h"
 
-#include "airportdata/park_position.h"
 #include "common/display.h"
 #include "common/log.h"
 #include "common/utilities.h"
 #include "settings/settings.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
 

@@ -1,5 +1,6 @@
 #include "traffic/flight_records.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/utilities.h"
 #include "traffic/traffic_links.h"
@@ -43,8 +44,8 @@ FlightIdent FlightData::identCopy() const {
 FlightData makeFlightData(FlightIdent&& ident) {
     FlightData data;
     data = std::move(ident);
-    data.halfSpanNm = lf_halfWingSpanNm(data.model);
-    const int category = lf_modelCategory(data.model);
+    data.halfSpanNm = gf_halfWingSpanNm(data.model);
+    const int category = gf_modelCategory(data.model);
     // The database never gives a category outside 0..5; a faulty hook must not
     // index past the tables.
     if (category < 0 || category >= kCategoryCount) return data;

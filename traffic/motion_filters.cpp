@@ -4,9 +4,9 @@
 // it leaves its stand (creeping positions are ignored), samples behind an
 // aircraft on its approach or landing roll are dropped; and short stops are
 // taken out of the queue when the aircraft moves on.
-#include "airportdata/park_position.h"
 #include "common/log.h"
 #include "common/time.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/traffic_links.h"

@@ -4,10 +4,10 @@
 // samples by phase. Every step ends with a check that the position block the
 // simulator gets is finite: an aircraft whose motion fails ends, the tick
 // goes on.
-#include "airportdata/park_position.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/injection_radius.h"
 #include "traffic/motion.h"

@@ -3,11 +3,11 @@
 // the spot, or a stand departure), its timing and turn rate, the throttle and
 // attitude at the start of each leg, the curve followed tick by tick, parking
 // at a stand that was taxied into, cargo stands and the livery change.
-#include "airportdata/park_position.h"
 #include "common/display.h"
 #include "common/log.h"
 #include "common/time.h"
 #include "settings/settings.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/stand_conflicts.h"

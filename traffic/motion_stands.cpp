@@ -2,11 +2,12 @@
 // of the tail to one side) with its stages and engine start, the pull-out
 // forwards, the last samples of a taxi into a claimed stand, and the static
 // aircraft that clear a stand a live aircraft takes.
-#include "airportdata/park_position.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/stand_conflicts.h"
@@ -141,7 +142,7 @@ bool lf_removeStaticAtAdjacentStand(int adjacent, const ParkPosition& stand, con
     const ParkPosition* j = lf_standByNumber(adjacent);
     const LatLon jPosition = j != nullptr ? LatLon{j->latitude, j->longitude} : LatLon{0.0, 0.0};
     const double d = gf_distanceNm(jPosition, LatLon{stand.latitude, stand.longitude});
-    if (!(d <= (lf_halfWingSpanNm(a.model) + lf_halfWingSpanNm(s.model)) * 1.1)) return false;
+    if (!(d <= (gf_halfWingSpanNm(a.model) + gf_halfWingSpanNm(s.model)) * 1.1)) return false;
     if (g_LOG.current.load()) {
         gf_log("{:8}: {:8} removed by {} parking at adjacent stand {}", lf_standName(adjacent), s.callsign, a.callsign,
                stand.id);

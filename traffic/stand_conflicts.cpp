@@ -1,9 +1,10 @@
 #include "traffic/stand_conflicts.h"
 
-#include "airportdata/park_position.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "settings/settings.h"
+#include "stands/park_position.h"
 #include "traffic/ghosts.h"
 #include "traffic/motion.h"
 #include "traffic/presence.h"
@@ -29,7 +30,7 @@ LatLon lf_standPosition(int number) {
 // The two stands lie closer than the two aircraft's half wing spans allow.
 bool lf_tooClose(int standA, int standB, const AircraftObject& one, const AircraftObject& two) {
     return gf_distanceNm(lf_standPosition(standA), lf_standPosition(standB)) <=
-           (lf_halfWingSpanNm(one.model) + lf_halfWingSpanNm(two.model)) * 1.1;
+           (gf_halfWingSpanNm(one.model) + gf_halfWingSpanNm(two.model)) * 1.1;
 }
 
 bool lf_endsInGhostMark(std::string_view callsign) { return !callsign.empty() && callsign.back() == '_'; }

@@ -12,14 +12,6 @@ TrafficLinks g_links;
 void gf_setTrafficLinks(TrafficLinks links) { g_links = std::move(links); }
 const TrafficLinks& gf_trafficLinks() { return g_links; }
 
-int lf_modelCategory(std::string_view model) {
-    return g_links.modelCategory ? g_links.modelCategory(model) : 0;
-}
-
-double lf_halfWingSpanNm(std::string_view model) {
-    return g_links.halfWingSpanNm ? g_links.halfWingSpanNm(model) : 0.0;
-}
-
 std::optional<ParkAirportFix> lf_parkAirport() {
     return g_links.parkAirport ? g_links.parkAirport() : std::nullopt;
 }
@@ -41,26 +33,9 @@ UserAircraftFix lf_userAircraft() {
     return fix;
 }
 
-bool lf_isKnownModel(std::string_view model) { return g_links.isKnownModel ? g_links.isKnownModel(model) : false; }
-
-std::string lf_modelOfRegistration(std::string_view registration) {
-    return g_links.modelOfRegistration ? g_links.modelOfRegistration(registration) : std::string();
-}
-
-std::vector<std::string> lf_registrationCandidates(std::string_view registration) {
-    if (g_links.registrationCandidates) return g_links.registrationCandidates(registration);
-    return {std::string(registration)};
-}
-
-std::optional<RegcodeEntry> lf_findRegcodeEntry(std::string_view key) {
-    return g_links.findRegcodeEntry ? g_links.findRegcodeEntry(key) : std::nullopt;
-}
-
 void lf_matchLiveAircraft(LiveAircraft& aircraft) {
     if (g_links.matchLiveAircraft) g_links.matchLiveAircraft(aircraft);
 }
-
-double lf_maxHalfSpan() { return g_links.maxHalfSpan ? g_links.maxHalfSpan() : 0.0; }
 
 void lf_searchCoupledCallsigns(WeekSlot slot, LiveAircraft& aircraft) {
     if (g_links.searchCoupledCallsigns) g_links.searchCoupledCallsigns(slot, aircraft);

@@ -1,19 +1,18 @@
 #pragma once
 // What the live-traffic intake needs from the subsystems built above it: the
-// aircraft database and the liveries (category and half span of a model,
-// registrations, the livery match), the park airport and its stands, and
+// livery match, the park airport, the search and learning of its stands, and
 // static parking. Each is a hook installed once at start-up, before the
 // readers run, and read without a lock afterwards; tests install fakes.
-// Without a hook a neutral value is used (no park airport, the Light
-// category, no known model, no registration entry, no livery, no stand,
-// nothing learned). The user aircraft comes from the simulator link below
-// (lf_userAircraft reads it directly), and the once-a-second user position
-// goes straight to the RealTraffic link beside the tick (traffic/realtraffic_link.h).
+// Without a hook a neutral value is used (no park airport, no livery, no
+// stand, nothing learned). The aircraft database (aircraftdb/), the stands
+// themselves (stands/) and the user aircraft of the simulator link lie below
+// and are read directly (lf_userAircraft reads the latter), and the
+// once-a-second user position goes straight to the RealTraffic link beside
+// the tick (traffic/realtraffic_link.h).
 //
-// The traffic manager's hooks (aircraft database, livery choice, stands and
-// static parking) are read on the service thread only.
+// The traffic manager's hooks (livery choice, stands and static parking) are
+// read on the service thread only.
 #include "common/geodesy.h"
-#include "traffic/regcode_entry.h"
 #include "common/time.h"
 
 #include <functional>
@@ -44,10 +43,6 @@ struct UserAircraftFix {
 };
 
 struct TrafficLinks {
-    std::function<int(std::string_view model)> modelCategory;      // 0..5
-    std::function<double(std::string_view model)> halfWingSpanNm;
-    // The largest half wing span of the database (nm), 0 until it is read.
-    std::function<double()> maxHalfSpan;
     // The current park airport, none when there is none.
     std::function<std::optional<ParkAirportFix>()> parkAirport;
     // The park airport's file is loaded.
@@ -55,11 +50,6 @@ struct TrafficLinks {
     // Position of the nearest listed park airport, none when the list is empty.
     std::function<std::optional<LatLon>()> nearestParkAirport;
 
-    // Aircraft database and liveries.
-    std::function<bool(std::string_view model)> isKnownModel;
-    std::function<std::string(std::string_view registration)> modelOfRegistration;  // empty: unknown
-    std::function<std::vector<std::string>(std::string_view registration)> registrationCandidates;
-    std::function<std::optional<RegcodeEntry>(std::string_view key)> findRegcodeEntry;
     // Sets liveryTitle (empty when nothing fits) and fsltlLivery.
     std::function<void(LiveAircraft& aircraft)> matchLiveAircraft;
 
@@ -95,18 +85,11 @@ struct TrafficLinks {
 void gf_setTrafficLinks(TrafficLinks links);
 const TrafficLinks& gf_trafficLinks();
 
-int lf_modelCategory(std::string_view model);
-double lf_halfWingSpanNm(std::string_view model);
-double lf_maxHalfSpan();
 std::optional<ParkAirportFix> lf_parkAirport();
 bool lf_airportFileLoaded();
 std::optional<LatLon> lf_nearestParkAirport();
 UserAircraftFix lf_userAircraft();
 
-bool lf_isKnownModel(std::string_view model);
-std::string lf_modelOfRegistration(std::string_view registration);
-std::vector<std::string> lf_registrationCandidates(std::string_view registration);
-std::optional<RegcodeEntry> lf_findRegcodeEntry(std::string_view key);
 void lf_matchLiveAircraft(LiveAircraft& aircraft);
 std::string lf_reservedStand();
 std::string lf_nearestStandName(LatLon position);

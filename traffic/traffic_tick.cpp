@@ -1,6 +1,7 @@
 #include "traffic/traffic_tick.h"
 
-#include "airportdata/park_position.h"
+#include "aircraftdb/aircraft_database.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/display.h"
 #include "common/log.h"
 #include "settings/settings.h"
@@ -10,6 +11,7 @@
 #include "simlink/simconnect_library.h"
 #include "simlink/user_aircraft.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/admission.h"
 #include "traffic/callsign_report.h"
 #include "traffic/flight_plans.h"
@@ -300,19 +302,19 @@ bool lf_routeChange(LiveAircraft& a, const TrafficRecord& r) {
 }
 
 void lf_fillModelAndCreate(TrafficRecord& r) {
-    if (r.ident.model.empty()) r.ident.model = lf_modelOfRegistration(r.ident.registration);
-    if (lf_isKnownModel(r.ident.model)) {
+    if (r.ident.model.empty()) r.ident.model = gf_modelOfRegistration(r.ident.registration);
+    if (gf_isKnownModel(r.ident.model)) {
         lf_createLiveAircraft(r);
         return;
     }
-    std::string model = lf_modelOfRegistration(r.ident.registration);
+    std::string model = gf_modelOfRegistration(r.ident.registration);
     if (model.empty()) return;
     r.ident.model = std::move(model);
     lf_createLiveAircraft(r);
 }
 
 void lf_createLiveAircraft(TrafficRecord& r) {
-    const int c = lf_modelCategory(r.ident.model);
+    const int c = gf_modelCategory(r.ident.model);
     if (c == kCategoryLight && !g_LIGHT_AIRCRAFT.current.load()) return;
     if (c == kCategoryRotorcraft && !g_HELICOPTERS.current.load()) return;
     if (c == kCategoryHighPerf && !g_HIGH_PERF_AIRCRAFT.current.load()) return;

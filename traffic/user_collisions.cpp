@@ -1,5 +1,6 @@
 #include "traffic/user_collisions.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "traffic/position_grid.h"
@@ -76,7 +77,7 @@ double lf_userHalfSpanNm() {
     // Empty after a restart until the model answer comes, and for good when
     // that request failed.
     const std::optional<double> span = gf_userHalfSpan();
-    return span ? *span : lf_maxHalfSpan();
+    return span ? *span : g_maxHalfSpan;
 }
 
 void gf_avoidUserCollisionGround() {

@@ -1,8 +1,8 @@
 // The benchmarks' matching tables: see livery_tables.h.
 #include "bench/support/livery_tables.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_matching.h"

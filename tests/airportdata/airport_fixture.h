@@ -5,15 +5,15 @@
 // (the aircraft database's table, emptied around each test) and a fixture
 // update server, a folder whose files are served below "fixture://", that
 // counts its downloads.
+#include "aircraftdb/aircraft_database.h"
+#include "airportdata/airport_file.h"
 #include "airportdata/airport_links.h"
 #include "airportdata/airport_sources.h"
 #include "airportdata/airports_database.h"
-#include "airportdata/airport_file.h"
 #include "airportdata/park_airport_reader.h"
-#include "airportdata/park_position.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 #include "settings/settings_fixture.h"
+#include "stands/park_position.h"
 #include "support/park_file_writer.h"
 
 #include <filesystem>

@@ -3,13 +3,13 @@
 // small publisher database, sim add-on and third party lists, an airports
 // table, and helpers that write BGL files from the writer and read the scan
 // log.
+#include "aircraftdb/aircraft_database.h"
 #include "airport_fixture.h"
 #include "airportdata/bgl_files.h"
 #include "airportdata/publisher_detection.h"
 #include "airportdata/scan_log.h"
 #include "airportdata/scanned_airport.h"
 #include "common/scan_slots.h"
-#include "liveries/aircraft_database.h"
 #include "support/bgl_writer.h"
 
 #include <algorithm>

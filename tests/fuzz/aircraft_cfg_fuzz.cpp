@@ -4,9 +4,9 @@
 // cannot give goes to the report lists only.
 #include "fuzz/fuzz_support.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/scan_slots.h"
 #include "liveries/cfg_reader.h"
-#include "liveries/aircraft_database.h"
 #include "liveries/ivao_packages.h"
 #include "liveries/scan_report_lists.h"
 

@@ -3,7 +3,7 @@
 // read gives sizes the stand fit and the collision checks can compute with.
 #include "fuzz/fuzz_support.h"
 
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 
 #include <algorithm>
 #include <cmath>

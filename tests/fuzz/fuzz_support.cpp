@@ -1,8 +1,8 @@
 // See fuzz_support.h.
 #include "fuzz/fuzz_support.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/exceptions.h"
-#include "liveries/aircraft_database.h"
 #include "support/data_files.h"
 
 #include <signal.h>

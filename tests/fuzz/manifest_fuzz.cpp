@@ -4,11 +4,11 @@
 // "unknown".
 #include "fuzz/fuzz_support.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "airportdata/publisher_detection.h"
 #include "airportdata/scan_log.h"
 #include "airportdata/scanned_airport.h"
 #include "common/utf.h"
-#include "liveries/aircraft_database.h"
 
 #include <mutex>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include "airportdata/park_airport_reader.h"
 #include "airportdata/park_airport_state.h"
-#include "airportdata/park_position.h"
+#include "stands/park_position.h"
 
 #include <cmath>
 #include <set>

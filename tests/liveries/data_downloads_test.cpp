@@ -4,8 +4,8 @@
 // a file open while the server starts loses its later lines).
 #include "liveries_fixture.h"
 
+#include "aircraftdb/dbase_lookups.h"
 #include "common/exceptions.h"
-#include "liveries/dbase_lookups.h"
 #include "settings/settings.h"
 #include "settings/update_settings.h"
 #include "support/suite_server.h"

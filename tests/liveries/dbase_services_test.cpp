@@ -1,6 +1,7 @@
-// The database as the traffic side and the user aircraft see it: the hooks
-// filled at program start, and what they give the aircraft records.
-#include "liveries/dbase_lookups.h"
+// The database as the traffic side and the user aircraft see it: what the
+// aircraft records take from it, and the user aircraft's hooks filled at
+// program start.
+#include "aircraftdb/dbase_lookups.h"
 #include "liveries_fixture.h"
 #include "shell/control_links.h"
 #include "shell/program_services.h"
@@ -27,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanThroughTheLinks) {
+TEST_F(DbaseServicesTest, AircraftRecordsGetCategoryAndHalfSpanFromTheDatabase) {
     gf_installProgramServices();
     placeDbase(standardDbase());
     ASSERT_TRUE(gf_readDbase());

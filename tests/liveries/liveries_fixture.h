@@ -1,15 +1,9 @@
 #pragma once
-// Each test runs in a fresh program folder (the readers' paths are relative
-// to the working folder) with a fresh Log.txt and empty database tables; the
-// data fetches are replaced so that no server is asked. A test reads the
-// standard database when it needs one.
-#include "common/log.h"
-#include "common/utf.h"
-#include "liveries/aircraft_database.h"
-#include "liveries/data_fetchers.h"
+// Each liveries test runs as an aircraft-database test (a fresh program
+// folder, Log.txt and database tables, no server asked), with the user's
+// registration-code folder in place and no titles never to be used.
 #include "liveries/regcode_files.h"
-#include "support/data_files.h"
-#include "support/temp_folder.h"
+#include "support/dbase_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,75 +20,21 @@ inline void PrintTo(const RegcodeDefinition& definition, std::ostream* out) {
     for (const auto& code : definition.regcodes) *out << code << ',';
     *out << (definition.special ? ";special}" : "}");
 }
-inline void PrintTo(const RegcodeEntry& entry, std::ostream* out) {
-    *out << '{' << entry.airline << ' ' << entry.model << ' ' << entry.operatorCode << (entry.cargo ? " cargo}" : "}");
-}
 }  // namespace skt
 
 namespace skt::test {
 
-class LiveriesTest : public ::testing::Test {
+class LiveriesTest : public AircraftDbaseTest {
 protected:
     void SetUp() override {
-        saved_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_.path());
+        AircraftDbaseTest::SetUp();
         std::filesystem::create_directories("input/my_regcodes");
-        if (gf_logIsOpen()) lf_closeLogFile();
-        lf_openLogFile(folder_.path() / "Log.txt");
-        gf_setDataFetchersForTesting({[](const std::filesystem::path&) { return false; },
-                                      [](const std::filesystem::path&) { return false; }});
-        lf_clearDbaseTables();
         g_dontUseTitles.clear();
     }
     void TearDown() override {
-        lf_closeLogFile();
-        gf_setDataFetchersForTesting({});
-        lf_clearDbaseTables();
         g_dontUseTitles.clear();
-        std::filesystem::current_path(saved_);
+        AircraftDbaseTest::TearDown();
     }
-
-    // The log's lines after its header line, without the closing time.
-    std::vector<std::string> logLines() const {
-        auto lines = readLines(folder_.path() / "Log.txt");
-        if (!lines.empty()) lines.erase(lines.begin());
-        return lines;
-    }
-    // Log lines that contain the text.
-    std::vector<std::string> logWith(std::string_view text) const {
-        std::vector<std::string> found;
-        for (auto& line : logLines()) {
-            if (line.find(text) != std::string::npos) found.push_back(line);
-        }
-        return found;
-    }
-    // The log of the next steps only.
-    void restartLog() {
-        lf_closeLogFile();
-        lf_openLogFile(folder_.path() / "Log.txt");
-    }
-
-    // temp2.xml holding the sections, and the fetch reporting success.
-    void placeDbase(const std::vector<FixtureSection>& sections) {
-        writeBytes(gf_dbaseFilePath(), sectionsXml(sections));
-        gf_setDataFetchersForTesting({[](const std::filesystem::path&) { return true; },
-                                      [](const std::filesystem::path&) { return false; }});
-    }
-    // The standard database read, then the log of the next steps only.
-    void readStandardDbase() {
-        placeDbase(standardDbase());
-        ASSERT_TRUE(gf_readDbase());
-        restartLog();
-    }
-
-    // A path as the log and the report files write it.
-    static std::string text(const std::filesystem::path& path) { return gf_pathToUtf8(path); }
-
-    const std::filesystem::path& folder() const { return folder_.path(); }
-
-private:
-    TempFolder folder_;
-    std::filesystem::path saved_;
 };
 
 }  // namespace skt::test

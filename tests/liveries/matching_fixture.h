@@ -2,9 +2,9 @@
 // Livery tables built from a scan list: the standard database read, the
 // tables emptied, every setting matching reads back at its default, and a
 // fetch of the AIG list that serves what the test placed.
+#include "aircraftdb/dbase_lookups.h"
 #include "common/log.h"
 #include "common/utilities.h"
-#include "liveries/dbase_lookups.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_matching.h"
 #include "liveries/livery_processing.h"

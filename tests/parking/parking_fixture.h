@@ -7,11 +7,11 @@
 // traffic lists and queues.
 #include "airportdata/airport_fixture.h"
 
+#include "aircraftdb/aircraft_database.h"
 #include "common/clock.h"
 #include "common/display.h"
 #include "common/message_lines.h"
 #include "common/utilities.h"
-#include "liveries/aircraft_database.h"
 #include "parking/park_airport_list.h"
 #include "parking/parking_state.h"
 #include "parking/stand_choice.h"

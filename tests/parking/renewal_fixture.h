@@ -5,7 +5,7 @@
 // and after each test.
 #include "parking_fixture.h"
 
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 #include "parking/static_parking.h"
 #include "settings/settings.h"
 #include "traffic/aircraft_objects.h"

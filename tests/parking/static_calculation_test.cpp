@@ -5,7 +5,7 @@
 // week setting, the log lines and the lock of the parking controls.
 #include "parking_fixture.h"
 
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 #include "parking/static_calculation.h"
 #include "settings/settings.h"
 #include "traffic/incoming_traffic.h"

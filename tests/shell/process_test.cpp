@@ -1,5 +1,5 @@
+#include "aircraftdb/data_fetchers.h"
 #include "common/exceptions.h"
-#include "liveries/data_fetchers.h"
 #include "platform/window.h"
 #include "shell/process.h"
 #include "shell/run_services.h"

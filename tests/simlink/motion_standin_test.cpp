@@ -2,7 +2,7 @@
 // that touches down when the stand-in's range replies report the object on
 // the ground (flat terrain), and a push-back whose positions and engine start
 // reach the stand-in.
-#include "airportdata/park_position.h"
+#include "aircraftdb/aircraft_database.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "common/message_lines.h"
@@ -11,6 +11,8 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
+#include "support/dbase_tables.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
 #include "tests/simlink/standin_run.h"
@@ -46,10 +48,8 @@ protected:
         test::resetForStandinRun(folder_.path());
         test::admitLiveTraffic();
         g_STRAIGHT_PBS_ONLY.current = false;
+        test::fillDbase({{"A320", 2, 0.0097}});
         TrafficLinks links;
-        links.isKnownModel = [](std::string_view) { return true; };
-        links.modelCategory = [](std::string_view) { return 2; };
-        links.halfWingSpanNm = [](std::string_view) { return 0.0097; };
         links.parkAirport = [] { return std::optional<ParkAirportFix>(ParkAirportFix{{51.45, -0.02}, 0.0, "EGXX", "XXX"}); };
         gf_setTrafficLinks(std::move(links));
         gf_initTrafficContainers();
@@ -68,6 +68,7 @@ protected:
         g_stands.clear();
         gf_resetSimConnectLink();
         gf_setTrafficLinks({});
+        lf_clearDbaseTables();
         if (gf_logIsOpen()) lf_closeLogFile();
     }
 

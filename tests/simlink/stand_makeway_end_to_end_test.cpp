@@ -1,7 +1,6 @@
 // Static parked aircraft make way for a live aircraft that takes their stand,
 // through the SimConnect stand-in: a present one is removed from the
 // simulator, one still queued for creation is never created.
-#include "airportdata/park_position.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -9,6 +8,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_results.h"
+#include "stands/park_position.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
 #include "tests/simlink/standin_run.h"

@@ -6,6 +6,7 @@
 // Run by tests/realtraffic_peer/run_loopback.py --e2e, the RealTraffic peer
 // sends its scenario over UDP to the port printed here. In a plain run the
 // test hands the same kind of lines to the reader itself.
+#include "aircraftdb/aircraft_database.h"
 #include "common/log.h"
 #include "common/message_lines.h"
 #include "common/stop_door.h"
@@ -15,6 +16,7 @@
 #include "simlink/sim_connection.h"
 #include "simlink/sim_results.h"
 #include "simlink/user_aircraft.h"
+#include "support/dbase_tables.h"
 #include "support/temp_folder.h"
 #include "tests/simlink/standin_driver.h"
 #include "tests/simlink/standin_run.h"
@@ -55,9 +57,9 @@ protected:
         g_callsignReportPath = folder_.path() / "Callsign2ObjectId.txt";
         g_flightPlanFolder = folder_.path() / "orig_dest";
         std::filesystem::create_directories(g_flightPlanFolder);
+        // The models the test flies, all of them Large.
+        test::fillDbase({{"A20N", 2}, {"A320", 2}, {"A321", 2}, {"B77W", 2}});
         TrafficLinks links;
-        links.isKnownModel = [](std::string_view) { return true; };
-        links.modelCategory = [](std::string_view) { return 2; };
         links.matchLiveAircraft = [](LiveAircraft& a) { a.liveryTitle = "Stand-in Airliner"; };
         gf_setTrafficLinks(std::move(links));
         gf_initTrafficContainers();
@@ -80,6 +82,7 @@ protected:
         gf_resetTraffic();
         gf_resetSimConnectLink();
         gf_setTrafficLinks({});
+        lf_clearDbaseTables();
         g_flightPlanFolder.clear();
         lf_closeLogFile();
     }

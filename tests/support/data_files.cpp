@@ -1,8 +1,8 @@
 #include "support/data_files.h"
 
+#include "aircraftdb/code_scrambling.h"
+#include "aircraftdb/code_tables.h"
 #include "common/utf.h"
-#include "liveries/code_scrambling.h"
-#include "liveries/code_tables.h"
 #include "support/zip_writer.h"
 
 #include <pugixml.hpp>

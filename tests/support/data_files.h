@@ -29,7 +29,7 @@ struct FixtureSection {
     std::vector<FixtureItem> items;
 };
 
-// The stored forms, from the shared tables (liveries/code_tables.h).
+// The stored forms, from the shared tables (aircraftdb/code_tables.h).
 std::string scrambleModel(std::string_view model);      // 2, 3 or 4 characters
 std::string scrambleAirline(std::string_view airline);  // 3 characters
 std::string scrambleRegcode(std::string_view registration);

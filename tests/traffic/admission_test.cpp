@@ -160,7 +160,7 @@ TEST_F(AdmissionTest, UserTestUsesTheCourseToTheNextSample) {
 }
 
 TEST_F(AdmissionTest, RegistrationDatabaseCompletesTheIdentity) {
-    g_manager.regcodes["G-EUPT"] = RegcodeEntry{"BAW", "A319", "SHT", true};
+    test::addDbaseRegistration("G-EUPT", RegcodeEntry{"BAW", "A319", "SHT", true});
     LiveAircraft& a = candidate("", 3);
     a.registration = "GEUPT";  // tried as "GE-UPT", "G-EUPT", "GEUPT"
     a.airline.clear();

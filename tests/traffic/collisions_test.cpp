@@ -31,9 +31,8 @@ protected:
         test::ManagerTest::SetUp();
         putUser(kUserLat, kUserLon, 1000.0, 300.0, 0.0);
         setUserHalfSpan(0.01);
-        g_maxHalfSpanFake = 0.04;
+        test::fillTrafficDbase({{"B744", 0.04}});  // the database's largest half span
         TrafficLinks links = gf_trafficLinks();
-        links.maxHalfSpan = [] { return g_maxHalfSpanFake; };
         links.searchCoupledCallsigns = [](WeekSlot, LiveAircraft& a) {
             ++g_searches;
             a.coupledCallsign1 = a.callsign;
@@ -85,7 +84,6 @@ protected:
         g_staticAircraft.push_back(std::move(s));
         return g_staticAircraft.back();
     }
-    static inline double g_maxHalfSpanFake = 0.0;
     static inline int g_searches = 0;
     static inline std::string g_coupledFound;
 };

@@ -86,7 +86,6 @@ TEST(FlightRecordsTest, AssignFromIdentMovesTheStrings) {
 class MakeFlightDataTest : public test::TrafficTest {};
 
 TEST_F(MakeFlightDataTest, HeavyGetsItsTablesAndRandomPitches) {
-    test::g_fakes.category = kCategoryHeavy;
     const auto data = makeFlightData(lf_ident("BAW", "B744", "EGLL", "KJFK", "BAW1", "G-CIVA"));
     EXPECT_EQ(data.category, kCategoryHeavy);
     EXPECT_EQ(data.model, "B744");
@@ -106,7 +105,6 @@ TEST_F(MakeFlightDataTest, HeavyGetsItsTablesAndRandomPitches) {
 }
 
 TEST_F(MakeFlightDataTest, UnknownModelIsLight) {
-    test::g_fakes.category = kCategoryLight;
     const auto data = makeFlightData(lf_ident("", "XXXX", "", "", "N123", ""));
     EXPECT_EQ(data.category, kCategoryLight);
     EXPECT_EQ(data.flareTicks, 250);

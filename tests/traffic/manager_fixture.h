@@ -1,14 +1,14 @@
 #pragma once
-// Shared set-up of the traffic-manager tests: fakes of the aircraft database,
-// the livery choice and the stands, clean containers and command queues, and
-// small builders of records and aircraft.
-#include "airportdata/park_position.h"
+// Shared set-up of the traffic-manager tests: fakes of the livery choice and
+// the stands (the aircraft database is the traffic tests' small one), clean
+// containers and command queues, and small builders of records and aircraft.
 #include "common/display.h"
 #include "settings/settings.h"
 #include "simlink/command_queues.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_results.h"
 #include "simlink/user_aircraft.h"
+#include "stands/park_position.h"
 #include "traffic/admission.h"
 #include "traffic/aircraft_objects.h"
 #include "traffic/callsign_report.h"
@@ -26,9 +26,6 @@
 namespace skt::test {
 
 struct ManagerFakes {
-    std::map<std::string, int> categories{{"A320", 2}, {"B744", 3}, {"C172", 0}, {"EC35", 5}, {"F16", 4}};
-    std::map<std::string, std::string> modelOfRegistration;
-    std::map<std::string, RegcodeEntry> regcodes;
     std::string_view livery = "Airbus A320 Test";  // a literal (titles are views); empty: none fits
     int freeStand = 0;                         // number closestFreeStand returns
     std::string reservedStand;
@@ -45,29 +42,6 @@ inline ManagerFakes g_manager;
 inline void installManagerFakes() {
     g_manager = ManagerFakes{};
     TrafficLinks links = gf_trafficLinks();
-    links.modelCategory = [](std::string_view m) {
-        const auto f = g_manager.categories.find(std::string(m));
-        return f == g_manager.categories.end() ? 0 : f->second;
-    };
-    links.isKnownModel = [](std::string_view m) { return g_manager.categories.count(std::string(m)) != 0; };
-    links.modelOfRegistration = [](std::string_view r) {
-        const auto f = g_manager.modelOfRegistration.find(std::string(r));
-        return f == g_manager.modelOfRegistration.end() ? std::string() : f->second;
-    };
-    links.registrationCandidates = [](std::string_view r) {
-        std::vector<std::string> keys;
-        if (r.size() > 4 && r[0] != 'N' && r.find('-') == std::string_view::npos) {
-            keys.push_back(std::string(r.substr(0, 2)) + "-" + std::string(r.substr(2)));
-            keys.push_back(std::string(r.substr(0, 1)) + "-" + std::string(r.substr(1)));
-        }
-        keys.emplace_back(r);
-        return keys;
-    };
-    links.findRegcodeEntry = [](std::string_view key) -> std::optional<RegcodeEntry> {
-        const auto f = g_manager.regcodes.find(std::string(key));
-        if (f == g_manager.regcodes.end()) return std::nullopt;
-        return f->second;
-    };
     links.matchLiveAircraft = [](LiveAircraft& a) { a.liveryTitle = g_manager.livery; };
     links.reservedStand = [] { return g_manager.reservedStand; };
     links.nearestStandName = [](LatLon) { return g_manager.userStand; };

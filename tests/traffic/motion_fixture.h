@@ -3,9 +3,9 @@
 // a small track builder that makes the samples of one manoeuvre, a tick
 // runner, the client events taken in order, and a ground-data harness that
 // answers for flat terrain the way the stand-in simulator does.
-#include "airportdata/park_position.h"
 #include "manager_fixture.h"
 #include "simlink/vocabulary.h"
+#include "stands/park_position.h"
 #include "traffic/motion.h"
 #include "traffic/motion_internal.h"
 #include "traffic/traffic_links.h"
@@ -94,8 +94,8 @@ protected:
         };
         links.addLearnedUpdate = [] { return ++g_park.learnedUpdates; };
         links.recordSoftLearnSlot = [](int id, int halfHour) { g_park.softSlots.emplace_back(id, halfHour); };
-        links.halfWingSpanNm = [](std::string_view model) { return model == "A320" ? 0.0097 : 0.017; };
         gf_setTrafficLinks(std::move(links));
+        fillTrafficDbase({{"A320", 0.0097}}, 0.017);
         g_qnh = 1013;
         g_stands.clear();
         g_STRAIGHT_PBS_ONLY.current = false;

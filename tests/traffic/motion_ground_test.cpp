@@ -300,9 +300,7 @@ TEST_P(AdjacentStaticTest, AStaticTooCloseAtAnAdjacentStandMakesWay) {
     ParkPosition& taken = addStand(1, {51.0, 0.0}, 0.0);
     taken.neighbours = {2};
     addStand(2, {51.0 + c.metres * kDegPerMetre, 0.0}, 0.0);
-    TrafficLinks links = gf_trafficLinks();
-    links.halfWingSpanNm = [](std::string_view model) { return model == "B744" ? 0.017 : 0.015; };
-    gf_setTrafficLinks(std::move(links));
+    test::fillTrafficDbase({{"B744", 0.017}}, 0.015);
     FlightData data;
     data.callsign = "S1*";
     data.model = "A320";

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace skt::test {
 namespace {
@@ -32,13 +31,10 @@ protected:
             p.heading = 1.0;
         }
         g_stands[0].neighbours = {2, 3, 4};
-        g_spans = {{"B744", 18.0}, {"C172", 10.0}, {"A320", 17.0}};
+        // Half spans in metres.
+        test::fillTrafficDbase({{"B744", 18.0 / 1852.0}, {"C172", 10.0 / 1852.0}, {"A320", 17.0 / 1852.0}}, 0.0);
         g_searches.clear();
         TrafficLinks links = gf_trafficLinks();
-        links.halfWingSpanNm = [](std::string_view model) {
-            const auto f = g_spans.find(std::string(model));
-            return f == g_spans.end() ? 0.0 : f->second / 1852.0;
-        };
         // The closest stand within the radius that is not occupied.
         links.closestFreeStand = [](LatLon p, const LiveAircraft&, double maxNm, bool wide) {
             g_searches.push_back({maxNm, wide});
@@ -100,7 +96,6 @@ protected:
         g_staticAircraft.push_back(std::move(s));
         return g_staticAircraft.back();
     }
-    static inline std::map<std::string, double> g_spans;  // half spans in metres
     static inline std::vector<std::pair<double, bool>> g_searches;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
-// Shared set-up of the traffic tests: fake neighbours (aircraft database,
-// park airport), the simulator link's user aircraft, a clean reader and
+// Shared set-up of the traffic tests: a small aircraft database, a fake
+// park airport, the simulator link's user aircraft, a clean reader and
 // queue, and a log file in a private folder.
+#include "aircraftdb/aircraft_database.h"
 #include "common/clock.h"
 #include "common/log.h"
 #include "settings/settings.h"
 #include "simlink/user_aircraft.h"
+#include "support/dbase_tables.h"
 #include "support/temp_folder.h"
 #include "traffic/incoming_traffic.h"
 #include "traffic/injection_radius.h"
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,16 +32,26 @@ struct FakeNeighbours {
     std::optional<ParkAirportFix> park = ParkAirportFix{{51.4706, -0.4619}, 83.0};  // EGLL
     bool airportFileLoaded = false;
     std::optional<LatLon> nearestPark;
-    int category = 2;
 };
 
 inline FakeNeighbours g_fakes;
 
+// The aircraft database of the traffic tests: the models they fly, in their
+// categories, each with the half span that spans gives it, else otherSpan (a
+// model the database does not know is Light and gets C172's).
+inline void fillTrafficDbase(const std::map<std::string, double>& spans = {}, double otherSpan = 0.0097) {
+    std::vector<DbaseModel> models{{"A320", 2}, {"B744", 3}, {"C172", 0}, {"EC35", 5}, {"F16", 4}};
+    for (auto& m : models) {
+        const auto given = spans.find(m.model);
+        m.halfSpanNm = given == spans.end() ? otherSpan : given->second;
+    }
+    fillDbase(models);
+}
+
 inline void installFakeNeighbours() {
     g_fakes = FakeNeighbours{};
+    fillTrafficDbase();
     TrafficLinks links;
-    links.modelCategory = [](std::string_view) { return g_fakes.category; };
-    links.halfWingSpanNm = [](std::string_view) { return 0.0097; };
     links.parkAirport = [] { return g_fakes.park; };
     links.airportFileLoaded = [] { return g_fakes.airportFileLoaded; };
     links.nearestParkAirport = [] { return g_fakes.nearestPark; };
@@ -176,6 +189,7 @@ protected:
         if (gf_logIsOpen()) lf_closeLogFile();
         setUserAircraft({});
         gf_setTrafficLinks({});
+        lf_clearDbaseTables();
         gf_setPcClockForTesting({});
     }
     std::string logText() const { return readBytes(folder.path() / "Log.txt"); }

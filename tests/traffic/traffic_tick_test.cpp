@@ -202,7 +202,7 @@ TEST_F(TrafficTickTest, NewRecordsMakeCandidatesOnlyWhenTheyQualify) {
         {"within 120 ft of the park airport", "A320", "", 2000, 1950.0, true, false},
         {"beyond 120 ft", "A320", "", 2200, 1950.0, true, true},
     };
-    g_manager.modelOfRegistration["G-EUPT"] = "A320";
+    test::addDbaseRegistration("G-EUPT", RegcodeEntry{"", "A320", "", false});
     for (const auto& c : cases) {
         test::resetManagerState();
         g_LIGHT_AIRCRAFT.current = c.light;

@@ -1,7 +1,7 @@
 #pragma once
-// One entry of the registration database. The database itself lives with the
-// liveries; admission takes the entry's airline (or its operator), model and
-// cargo flag through the traffic links, so the record is shared here.
+// One entry of the aircraft database's registration table: admission
+// completes a live aircraft's airline (or its operator), model and cargo flag
+// from it.
 #include <string>
 
 namespace skt {

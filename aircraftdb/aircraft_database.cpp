@@ -1,16 +1,16 @@
 // Reading the aircraft database: the seventeen sections of the fetched XML
 // file, in a fixed order, into the global tables. A stored code that the
 // descramblers refuse costs its one item, never the whole start-up.
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 
+#include "aircraftdb/code_scrambling.h"
+#include "aircraftdb/data_fetchers.h"
+#include "aircraftdb/dbase_lookups.h"
 #include "common/exceptions.h"
 #include "common/log.h"
 #include "common/text_files.h"
 #include "common/utf.h"
 #include "common/utilities.h"
-#include "liveries/code_scrambling.h"
-#include "liveries/data_fetchers.h"
-#include "liveries/dbase_lookups.h"
 #include "platform/platform.h"
 #include "settings/parameters_xml.h"
 #include "settings/settings.h"

@@ -1,4 +1,4 @@
-#include "liveries/dbase_lookups.h"
+#include "aircraftdb/dbase_lookups.h"
 
 #include "common/log.h"
 
@@ -30,15 +30,6 @@ int lf_parseInt(std::string_view text) {
     if (negative) value = -value;
     if (value > INT_MAX || value < INT_MIN) throw std::out_of_range("stoi argument out of range");
     return static_cast<int>(value);
-}
-
-std::optional<RegcodeEntry> lf_lookUp(std::string_view registration) {
-    std::optional<RegcodeEntry> found;
-    if (registration.empty()) return found;
-    for (const auto& key : gf_registrationCandidates(registration)) {
-        if (gf_findRegcodeEntry(found, key)) break;
-    }
-    return found;
 }
 
 }  // namespace
@@ -90,20 +81,27 @@ bool gf_findRegcodeEntry(std::optional<RegcodeEntry>& result, std::string_view k
     return true;
 }
 
-std::optional<RegcodeEntry> lf_lookUpRegistration(std::string_view registration) { return lf_lookUp(registration); }
+std::optional<RegcodeEntry> lf_lookUpRegistration(std::string_view registration) {
+    std::optional<RegcodeEntry> found;
+    if (registration.empty()) return found;
+    for (const auto& key : gf_registrationCandidates(registration)) {
+        if (gf_findRegcodeEntry(found, key)) break;
+    }
+    return found;
+}
 
 std::string lf_operatorOfRegistration(std::string_view registration) {
-    const auto entry = lf_lookUp(registration);
+    const auto entry = lf_lookUpRegistration(registration);
     return entry ? entry->operatorCode : std::string();
 }
 
 std::string lf_airlineOfRegistration(std::string_view registration) {
-    const auto entry = lf_lookUp(registration);
+    const auto entry = lf_lookUpRegistration(registration);
     return entry ? entry->airline : std::string();
 }
 
 std::string gf_modelOfRegistration(std::string_view registration) {
-    const auto entry = lf_lookUp(registration);
+    const auto entry = lf_lookUpRegistration(registration);
     return entry ? entry->model : std::string();
 }
 

@@ -4,7 +4,7 @@
 // under the spellings it is written in (with or without its dash). They only
 // read tables that are complete before any caller runs (service thread and
 // scan tasks), so they take no lock.
-#include "liveries/aircraft_database.h"
+#include "aircraftdb/aircraft_database.h"
 
 #include <optional>
 #include <string>

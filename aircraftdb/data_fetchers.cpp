@@ -1,4 +1,4 @@
-#include "liveries/data_fetchers.h"
+#include "aircraftdb/data_fetchers.h"
 
 #include "common/downloads.h"
 

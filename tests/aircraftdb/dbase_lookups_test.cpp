@@ -1,7 +1,7 @@
 // Categories, half spans, registration candidates and records, private
 // registrations in titles and the stand count of thirdparty airport items.
-#include "liveries/dbase_lookups.h"
-#include "liveries_fixture.h"
+#include "aircraftdb/dbase_lookups.h"
+#include "support/dbase_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using ::testing::ElementsAreArray;
 constexpr double kNmPerMetre = 0.0005399568034557236;
 double halfSpan(double metres) { return metres * 0.5 * kNmPerMetre; }
 
-class LookupsTest : public LiveriesTest {
+class LookupsTest : public AircraftDbaseTest {
 protected:
     void read(std::vector<FixtureSection> sections) {
         placeDbase(sections);

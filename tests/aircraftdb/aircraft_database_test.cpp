@@ -1,11 +1,11 @@
 // Reading the aircraft database: every table from a generated file, the
 // sections' edge cases, each error with its text and the state it leaves,
 // and the mends (a bad stored code costs one item; a retry starts empty).
+#include "aircraftdb/dbase_lookups.h"
 #include "common/exceptions.h"
 #include "common/utf.h"
 #include "common/zip_archive.h"
-#include "liveries/dbase_lookups.h"
-#include "liveries_fixture.h"
+#include "support/dbase_fixture.h"
 #include "support/zip_writer.h"
 
 #include <gmock/gmock.h>
@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 
 constexpr double kNmPerMetre = 0.0005399568034557236;
 
-class DbaseTest : public LiveriesTest {
+class DbaseTest : public AircraftDbaseTest {
 protected:
     // The text of the exception that reading the sections raises.
     template <typename Exception>

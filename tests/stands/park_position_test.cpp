@@ -1,4 +1,4 @@
-#include "airport_fixture.h"
+#include "airportdata/airport_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The stored form of the codes in the aircraft database and the registration
 // list: each character is shifted inside a fixed alphabet by an amount that
 // depends on its position; airline codes carry filler characters and model
-// codes are reordered. The tables are in liveries/code_tables.h. Pure
+// codes are reordered. The tables are in aircraftdb/code_tables.h. Pure
 // functions, callable from any thread.
 #include <string>
 #include <string_view>

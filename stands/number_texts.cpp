@@ -1,5 +1,5 @@
 // The standard conversions, with the error texts of the Windows library.
-#include "airportdata/number_texts.h"
+#include "stands/number_texts.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,8 @@
 // Stand records and the half-hour list of the park-airport files.
-#include "airportdata/park_position.h"
+#include "stands/park_position.h"
 
-#include "airportdata/number_texts.h"
 #include "common/log.h"
+#include "stands/number_texts.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 // The plain text form of the data-archives tool, read back through the
 // database reader.
-#include "liveries/dbase_lookups.h"
-#include "liveries_fixture.h"
+#include "aircraftdb/dbase_lookups.h"
+#include "support/dbase_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace skt::test {
 namespace {
 
 using ::testing::ElementsAre;
-using DataFilesTest = LiveriesTest;
+using DataFilesTest = AircraftDbaseTest;
 
 TEST_F(DataFilesTest, PlainTextSectionsReachTheTables) {
     auto sections = parseSectionsText(

@@ -1,8 +1,8 @@
 // The stored forms of registrations, airline and model codes: fixed values
 // that pin the tables, round trips, and the stored forms that are refused.
-#include "liveries/code_scrambling.h"
-#include "liveries/code_tables.h"
-#include "liveries_fixture.h"
+#include "aircraftdb/code_scrambling.h"
+#include "aircraftdb/code_tables.h"
+#include "support/dbase_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace skt::test {
 namespace {
 
-using ScramblingTest = LiveriesTest;
+using ScramblingTest = AircraftDbaseTest;
 
 // Every database file ever written depends on these values.
 TEST_F(ScramblingTest, KnownStoredFormsStayTheSame) {

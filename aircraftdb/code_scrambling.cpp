@@ -1,7 +1,7 @@
-#include "liveries/code_scrambling.h"
+#include "aircraftdb/code_scrambling.h"
 
+#include "aircraftdb/code_tables.h"
 #include "common/log.h"
-#include "liveries/code_tables.h"
 
 #include <fmt/format.h>
 

@@ -3,10 +3,10 @@
 // categories, similar models, airline codes, wing spans, model fixes,
 // scenery publishers, the airports whose parking files the update server
 // holds, and one record per known registration. It comes from the update
-// server as one XML file with its codes scrambled (liveries/code_scrambling.h),
+// server as one XML file with its codes scrambled (aircraftdb/code_scrambling.h),
 // is read once per process on the service thread before anything else reads
 // it, and is only read afterwards, without a lock, also by scan tasks.
-#include "traffic/regcode_entry.h"
+#include "aircraftdb/regcode_entry.h"
 
 #include <pugixml.hpp>
 
