@@ -56,7 +56,8 @@ void lf_sleepUnlessStopping(std::chrono::milliseconds total, const std::stop_tok
     }
 }
 
-// Steps 1 to 3 of the close; the stop request is the caller's.
+// The close: the data definitions cleared, the system events unsubscribed,
+// the handle closed. The stop request is the caller's.
 void lf_releaseAndClose() {
     g_simConnected = false;
     gf_invalidateBand(Band::status);
