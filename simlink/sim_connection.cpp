@@ -164,6 +164,14 @@ std::string lf_keptNameCharacters(const char* name, std::size_t length) {
     return kept;
 }
 
+// A new flight or file in the simulator: the user's stand is kept and the
+// program restarts.
+void lf_restartForNewFlight(const char* line) {
+    gf_logMarked(line);
+    lf_saveUserStand();
+    gf_requestStop(ExitReason::RESTART, 45);
+}
+
 }  // namespace
 
 HANDLE gf_usableSimConnect() {
@@ -357,9 +365,7 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
                     g_simRunningShown = event.dwData == 1;
                     gf_invalidateBand(Band::status);
                 } else if (event.uEventID == EVT_FLIGHT_LOADED) {
-                    gf_logMarked("Flight loaded");
-                    lf_saveUserStand();
-                    gf_requestStop(ExitReason::RESTART, 45);
+                    lf_restartForNewFlight("Flight loaded");
                 }
                 break;
             }
@@ -383,9 +389,7 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
                 break;
             }
             case SIMCONNECT_RECV_ID_EVENT_FILENAME:
-                gf_logMarked("New file loaded");
-                lf_saveUserStand();
-                gf_requestStop(ExitReason::RESTART, 45);
+                lf_restartForNewFlight("New file loaded");
                 break;
             case SIMCONNECT_RECV_ID_EVENT_FRAME: {
                 if (!fits(sizeof(SIMCONNECT_RECV_EVENT_FRAME))) break;

@@ -116,14 +116,8 @@ bool lf_placeAtStand(LiveAircraft& a) {
         s.stop = true;
         s.groundSpeed = 0.0;
     }
-    a.standLatitude = stand->latitude;
-    a.standLongitude = stand->longitude;
-    a.standHeading = stand->heading;
-    a.standNumber = stand->number;
-    a.standCargo = stand->cargo;
-    a.standReleased = false;
+    lf_takeStand(a, *stand);
     a.setPhase(kPhaseParked);
-    stand->occupied = true;
     a.lastSeenAtStand = std::chrono::system_clock::now();
     a.standMaxDistance = 0.0;
     a.creepCount = 0;

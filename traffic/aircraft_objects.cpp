@@ -273,6 +273,16 @@ std::string lf_standName(int number) {
     return stand != nullptr ? stand->id : std::string("unknown");
 }
 
+void lf_takeStand(AircraftObject& object, ParkPosition& stand) {
+    object.standLatitude = stand.latitude;
+    object.standLongitude = stand.longitude;
+    object.standHeading = stand.heading;
+    object.standNumber = stand.number;
+    object.standCargo = stand.cargo;
+    object.standReleased = false;
+    stand.occupied = true;
+}
+
 void lf_releaseStand(AircraftObject& object) {
     if (object.standNumber == 0 || object.standReleased) return;
     object.standReleased = true;

@@ -237,6 +237,9 @@ void gf_compactDroppedStatics();
 ParkPosition* lf_standByNumber(int number);
 // "sid==0?" for 0, "unknown" when no stand has the number, else its name.
 std::string lf_standName(int number);
+// The aircraft takes the stand (its position, heading, number and cargo
+// flag) and holds it: the stand is occupied until the aircraft gives it back.
+void lf_takeStand(AircraftObject& object, ParkPosition& stand);
 // Gives the aircraft's stand back once; a stand another live aircraft holds
 // by then stays occupied.
 void lf_releaseStand(AircraftObject& object);

@@ -510,15 +510,7 @@ void lf_checkTakeOff(LiveAircraft& a, const PositionSample& s) {
     if (a.rollOut) {
         if (a.samples.back().airborne && s.airborne) {
             a.motionPhase = kPhaseGround;  // previousMotionPhase stays
-            a.takeOffMode = true;
-            setThrottleIndex(a, 3);
-            if (a.category != kCategoryRotorcraft) lf_spoilers(a, 16383);
-            setFlapsIndex(a, 1);
-            a.onApproach = a.landedHere = false;
-            a.climbConfigured = false;
-            lf_lights(a, 1, 1, 1, 1, 1, 1, 0);
-            a.earlyWindow = 3000;
-            a.lateWindow = 5000;
+            lf_configureTakeOffRoll(a, 3, 16383);
         }
     } else if ((s.airborne || (s.groundSpeed >= 43.0 && a.samples.back().groundSpeed >= 43.0)) &&
                a.motionPhase == kPhaseGround) {

@@ -163,15 +163,9 @@ bool lf_claimArrivalStand(LiveAircraft& a, bool wide) {
         for (auto& o : g_liveAircraft) lf_clearAdjacentStand(j, a, stand->number, o);
     }
     lf_clearStaticsAtStand(a, stand->number);
-    a.standLatitude = stand->latitude;
-    a.standLongitude = stand->longitude;
-    a.standHeading = stand->heading;
-    a.standNumber = stand->number;
-    a.standCargo = stand->cargo;
     // Taken now, not when it parks: a second arrival or an admission must not
     // be given the same stand meanwhile.
-    a.standReleased = false;
-    stand->occupied = true;
+    lf_takeStand(a, *stand);
     a.samples.truncate(1);
     a.setPhase(kPhaseArriving);
     lf_appendStandApproach(a, stand->latitude, stand->longitude, stand->heading);
