@@ -415,7 +415,7 @@ void lf_notePushDirection(LiveAircraft& a, const PositionSample& s) {
 }
 
 // Waiting to taxi: a sample far enough away starts the taxi (true, the sample
-// is queued); a nearer one keeps it waiting, holding there.
+// goes on to the queue); a nearer one keeps it waiting, holding there.
 bool lf_startsTaxiing(LiveAircraft& a, PositionSample& s, std::int64_t now) {
     const double d = gf_distanceNm(lf_pos(s), lf_pos(a.simPosition));
     if ((d > a.halfSpanNm * 2.75 && d > a.waitDistance) || d > a.halfSpanNm * 6.0) {
