@@ -135,7 +135,8 @@ bool lf_swapIn(const fs::path& unpacked, const fs::path& installed) {
     return true;
 }
 
-// Steps 4 to 6 of the update: true when the new package is in place.
+// The update once a newer version is known: the download, the unpacking and
+// the swap of the folders; true when the new package is in place.
 bool lf_installPackage(const Version& remote, const UpdateSettings& settings) {
     const fs::path archivePath = gf_workingPath(gf_pathFromUtf8(kArchiveName));
     RemoveOnExit removeArchive(archivePath);  // the archive goes on every path

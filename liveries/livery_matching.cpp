@@ -44,8 +44,8 @@ bool lf_isSmallCategory(int category) {
     return category == kCategoryLight || category == kCategoryBuzjets || category == kCategoryRotorcraft;
 }
 
-// Steps 2 to 6 (the live list's items 3 to 8). A static aircraft tries the
-// airline lookups also without an airline of its own.
+// Steps 2 to 6, from airline and model down to any model of the category. A
+// static aircraft tries the airline lookups also without an airline of its own.
 void lf_matchBelowRegistration(MatchRun& run, int depth, bool live) {
     FlightData& a = run.aircraft;
     if (a.airline == g_privateAirline) run.attempt(4, [&] { return lf_matchAirlineModel(a, g_genericAirline, a.model); });

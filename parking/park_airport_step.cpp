@@ -25,7 +25,6 @@
 #include "simlink/user_aircraft.h"
 #include "stands/park_position.h"
 #include "traffic/aircraft_objects.h"
-#include "traffic/presence.h"
 #include "traffic/replacements.h"
 #include "traffic/udp_readers.h"
 
@@ -78,14 +77,6 @@ std::string lf_parkDisplayName() {
     a.code = g_parkAirportIcao.get();
     if (const auto found = gf_findAirport(a.code)) a = *found;
     return gf_airportDisplayName(a);
-}
-
-// The tail number of the queued creation for that aircraft id, empty when none.
-std::string lf_queuedTail(const std::deque<CreateRequest>& queue, int id) {
-    for (const auto& request : queue) {
-        if (request.requestId == id) return request.tailNumber;
-    }
-    return {};
 }
 
 void lf_sortParkAirportList(LatLon position) {
@@ -345,8 +336,6 @@ void lf_startParkingCalculation(bool show) {
 void gf_leaveParkAirport() {
     g_staticCandidates.clear();
     gf_removeAllStatics();
-    std::vector<std::string> tails;
-    std::vector<int> queuedIds;
     for (auto& a : g_liveAircraft) {
         if (a.motionPhase != kPhaseParked && (a.motionPhase < kPhasePushback || a.motionPhase > kPhaseTakeOff)) continue;
         a.standLatitude = 0.0;
@@ -357,14 +346,12 @@ void gf_leaveParkAirport() {
         if (a.simState == kPresent) {
             gf_removeAircraft(a);
         } else if (a.simState == kCreating) {
-            queuedIds.push_back(a.id);
+            gf_withdrawCreation(a);
         }
     }
-    for (const int id : queuedIds) {
-        const std::string tail = lf_queuedTail(g_liveCreateQueue, id);
-        if (!tail.empty() && gf_purgeLiveCreateRequests(tail)) continue;
-        if (LiveAircraft* a = gf_liveById(id)) a->removeWhenCreated = true;
-    }
+    // Called between ticks, never inside a pass over the live list: the
+    // withdrawn ones go now.
+    gf_compactDropped();
     lf_resetParkAirport();
     if (const auto& hooks = lf_stepHooks(); hooks.userMaxLive) {
         const int userMaxLive = hooks.userMaxLive();

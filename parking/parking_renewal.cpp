@@ -22,7 +22,7 @@ namespace skt {
 
 namespace {
 
-// Step 3: the stand flags of the last calculation cleared. The options come
+// The stand flags of the last calculation cleared. The options come
 // back into play by clearing their refusals; their ids stay as they are,
 // because the learning of live aircraft at the stands holds option ids, and
 // numbering them anew would point an entry at another aircraft's option.
@@ -34,7 +34,7 @@ void lf_resetStandsForRenewal() {
     }
 }
 
-// Step 11, the last resort: the stayer parked longest leaves with its
+// The last resort of the cut-back: the stayer parked longest leaves with its
 // aircraft. A stand that holds no such aircraft any more drops the stayer
 // alone.
 void lf_removeLastStayer() {
@@ -61,7 +61,7 @@ int lf_holdStandsOfStaticsBeingCreated() {
     return held;
 }
 
-// Step 11: candidates, kept statics and live stayers cut back to wanted, in
+// The cut-back: candidates, kept statics and live stayers cut back to wanted, in
 // that order. Live aircraft are taken only when removals for the count are
 // allowed: not with INITIAL_LOAD_ONLY, and not with max park 0, where the
 // balance keeps them too. Statics being created count but are not taken.
@@ -87,7 +87,7 @@ void lf_cutBackToWanted(int wanted, int beingCreated) {
     }
 }
 
-// Step 14: from the last removal to the first. The static of the removal's
+// The removals, from the last to the first. The static of the removal's
 // name is taken when it is on the stand; otherwise the first on the stand
 // that is present or already being removed.
 void lf_carryOutRemovals() {
@@ -111,14 +111,14 @@ void lf_carryOutRemovals() {
 }  // namespace
 
 void gf_adjustParking() {
-    // 1. Now, the live names seen since the first phase, the controls locked.
+    // The time now, the live names seen since the first phase, the controls locked.
     const WeekSlot now = lf_logWeekTime();
     lf_takeLiveNames();
     gf_lockParkingControls();
     g_softPositionsUsed = false;
     gf_invalidateWindow();
 
-    // 2, 3.
+    // What the last renewal listed, its stand flags and refusals, cleared.
     g_staticRemovals.clear();
     g_keptStatics.clear();
     g_liveStayers.clear();
@@ -126,7 +126,7 @@ void gf_adjustParking() {
     lf_resetStandsForRenewal();
     lf_clearRefusals();
 
-    // 4, 5. Live aircraft beyond the wanted count go, parked longest first.
+    // The live stayers; live aircraft beyond the wanted count go, parked longest first.
     lf_markReservedStands();
     const int wanted = lf_wantedStaticCount();
     lf_collectLiveStayers();
@@ -139,7 +139,7 @@ void gf_adjustParking() {
         lf_collectLiveStayers();
     }
 
-    // 6, 7. The stayers' stands are taken; the rest is fitted for now.
+    // The stayers' stands are taken; the rest is fitted for now.
     for (auto& stand : g_stands) {
         const bool held = std::any_of(g_liveStayers.begin(), g_liveStayers.end(),
                                       [&](const LiveStayer& s) { return s.standNumber == stand.number; });
@@ -149,13 +149,13 @@ void gf_adjustParking() {
     const int existing = static_cast<int>(g_liveStayers.size()) + beingCreated;
     if (wanted > existing) lf_fillCandidates(now, wanted, existing);
 
-    // 8 .. 10. Each static against the new candidates; leaving ones re-made.
+    // Each static against the new candidates; leaving ones re-made.
     for (const auto& s : g_staticAircraft) lf_checkStaticStays(now, s);
     lf_sortKeptStatics(now);
     lf_markLeavingStatics(now);
     lf_remakeLeavingStatics(now);
 
-    // 11 .. 13.
+    // Cut back to wanted; placement takes the candidates best fit first.
     lf_cutBackToWanted(wanted, beingCreated);
     std::stable_sort(g_staticCandidates.begin(), g_staticCandidates.end(),
                      [](const StaticCandidate& a, const StaticCandidate& b) { return a.fitOffset > b.fitOffset; });
@@ -163,7 +163,7 @@ void gf_adjustParking() {
                                g_staticCandidates.size()),
                    true);
 
-    // 14, 15.
+    // The removals carried out; the controls stay locked while candidates wait.
     lf_carryOutRemovals();
     if (!g_staticCandidates.empty()) gf_lockParkingControls();
 }

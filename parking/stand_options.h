@@ -46,8 +46,8 @@ bool sameAirlineAndModel(const A& a, const B& b) {
 
 // True when a slot from start down to start - offset is set. When none is and
 // the range reaches back into the previous day, rest = offset - start (at
-// most 46), else -1: the caller goes on with the previous weekday from slot
-// 47. A slot outside 0..47 is logged and gives false.
+// most 46), else -1: the caller goes on with the previous weekday from its
+// slot 47. A slot outside 0..47 is logged and gives false.
 bool testRange(const StandOption& option, int start, int offset, int& rest);
 
 // A real option with an id that knows the aircraft: its callsign or coupled

@@ -5,7 +5,6 @@
 #include "parking/parking_state.h"
 #include "simlink/command_queues.h"
 #include "stands/park_position.h"
-#include "traffic/presence.h"
 
 #include <mutex>
 #include <vector>
@@ -13,13 +12,6 @@
 namespace skt {
 
 namespace {
-
-std::string lf_queuedStaticTail(int id) {
-    for (const auto& request : g_staticCreateQueue) {
-        if (request.requestId == id) return request.tailNumber;
-    }
-    return {};
-}
 
 // Number of the stand with that id, 0 when none.
 int lf_standNumberNamed(const std::string& name) {
@@ -33,20 +25,15 @@ int lf_standNumberNamed(const std::string& name) {
 }  // namespace
 
 void gf_removeAllStatics() {
-    std::vector<int> ids;
-    ids.reserve(g_staticAircraft.size());
-    for (const auto& s : g_staticAircraft) ids.push_back(s.id);
-    for (const int id : ids) {
-        AircraftObject* s = gf_staticById(id);
-        if (s == nullptr) continue;
-        if (s->simState == kPresent) {
-            gf_removeAircraft(*s);
-        } else if (s->simState == kCreating) {
-            const std::string tail = lf_queuedStaticTail(id);
-            if (!tail.empty() && gf_purgeStaticCreateRequests(tail)) continue;
-            if ((s = gf_staticById(id)) != nullptr) s->removeWhenCreated = true;
+    for (auto& s : g_staticAircraft) {
+        if (s.simState == kPresent) {
+            gf_removeAircraft(s);
+        } else if (s.simState == kCreating) {
+            gf_withdrawCreation(s);
         }
     }
+    // No pass over the list is under way: the withdrawn ones go now.
+    gf_compactDroppedStatics();
 }
 
 void gf_removeStaticAtReservedStand() {

@@ -7,10 +7,9 @@
 
 namespace skt {
 
-// Every static aircraft once, although withdrawn creations take their records
-// out of g_staticAircraft during the walk: present ones removed, queued
-// creations withdrawn, ones already handed to SimConnect marked to be removed
-// when created.
+// Every static aircraft: present ones removed, queued creations withdrawn
+// (out of g_staticAircraft on return), ones already handed to SimConnect
+// marked to be removed when created.
 void gf_removeAllStatics();
 // The static (else the parked live) aircraft on the stand named g_reservedStand.
 void gf_removeStaticAtReservedStand();

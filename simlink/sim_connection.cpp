@@ -56,7 +56,8 @@ void lf_sleepUnlessStopping(std::chrono::milliseconds total, const std::stop_tok
     }
 }
 
-// Steps 1 to 3 of the close; the stop request is the caller's.
+// The close: the data definitions cleared, the system events unsubscribed,
+// the handle closed. The stop request is the caller's.
 void lf_releaseAndClose() {
     g_simConnected = false;
     gf_invalidateBand(Band::status);
@@ -161,6 +162,14 @@ std::string lf_keptNameCharacters(const char* name, std::size_t length) {
         if (c < 0x80 && (std::isalnum(c) || std::isspace(c))) kept.push_back(static_cast<char>(c));
     }
     return kept;
+}
+
+// A new flight or file in the simulator: the user's stand is kept and the
+// program restarts.
+void lf_restartForNewFlight(const char* line) {
+    gf_logMarked(line);
+    lf_saveUserStand();
+    gf_requestStop(ExitReason::RESTART, 45);
 }
 
 }  // namespace
@@ -356,9 +365,7 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
                     g_simRunningShown = event.dwData == 1;
                     gf_invalidateBand(Band::status);
                 } else if (event.uEventID == EVT_FLIGHT_LOADED) {
-                    gf_logMarked("Flight loaded");
-                    lf_saveUserStand();
-                    gf_requestStop(ExitReason::RESTART, 45);
+                    lf_restartForNewFlight("Flight loaded");
                 }
                 break;
             }
@@ -382,9 +389,7 @@ void SKT_SIMCONNECT_CALL lf_dispatch(SIMCONNECT_RECV* data, DWORD size, void*) {
                 break;
             }
             case SIMCONNECT_RECV_ID_EVENT_FILENAME:
-                gf_logMarked("New file loaded");
-                lf_saveUserStand();
-                gf_requestStop(ExitReason::RESTART, 45);
+                lf_restartForNewFlight("New file loaded");
                 break;
             case SIMCONNECT_RECV_ID_EVENT_FRAME: {
                 if (!fits(sizeof(SIMCONNECT_RECV_EVENT_FRAME))) break;

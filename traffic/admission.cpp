@@ -113,14 +113,8 @@ bool lf_placeAtStand(LiveAircraft& a) {
         s.stop = true;
         s.groundSpeed = 0.0;
     }
-    a.standLatitude = stand->latitude;
-    a.standLongitude = stand->longitude;
-    a.standHeading = stand->heading;
-    a.standNumber = stand->number;
-    a.standCargo = stand->cargo;
-    a.standReleased = false;
+    lf_takeStand(a, *stand);
     a.setPhase(kPhaseParked);
-    stand->occupied = true;
     a.lastSeenAtStand = std::chrono::system_clock::now();
     a.standMaxDistance = 0.0;
     a.creepCount = 0;
@@ -155,7 +149,7 @@ bool lf_passesCloseToUser(const LiveAircraft& a) {
 }
 
 void lf_startNewAircraft(LiveAircraft& a) {
-    // 1, 2: timing.
+    // Timing: one without samples goes; the others wait until the first is nearly due.
     if (a.samples.empty()) {
         a.dropNow = true;
         return;
@@ -163,7 +157,7 @@ void lf_startNewAircraft(LiveAircraft& a) {
     const PositionSample& s = a.samples.front();
     const std::int64_t lead = s.airborne || s.groundSpeed == 0.0 ? 100 : 300;
     if (g_tickCount.load() < s.dueTick - lead) return;
-    // 3, 4: a single sample, a known ghost.
+    // A single sample, or a known ghost: it goes.
     if (a.samples.size() == 1) {
         a.dropNow = true;
         return;
@@ -173,7 +167,7 @@ void lf_startNewAircraft(LiveAircraft& a) {
         a.dropNow = true;
         return;
     }
-    // 5: taking off or landing within the queued samples.
+    // Taking off or landing within the queued samples.
     bool anyAirborne = false;
     bool anyGround = false;
     for (std::size_t i = 0; i < a.samples.size(); ++i) {
@@ -183,7 +177,7 @@ void lf_startNewAircraft(LiveAircraft& a) {
         lf_advance(a);
         return;
     }
-    // 6, 7: the user aircraft.
+    // Held back while it would come too close to the user aircraft.
     const LatLon user = lf_userLatLon();
     const double toUser = gf_distanceNm(user, lf_position(s));
     if (g_userOnGround.load()) {
@@ -217,12 +211,12 @@ void lf_startNewAircraft(LiveAircraft& a) {
             }
         }
     }
-    // 8: the creation backlog.
+    // Held back while the creation backlog is long.
     if (g_liveCreateQueue.size() > 10 && a.motionPhase == kPhaseNew) {
         lf_advance(a);
         return;
     }
-    // 9: MAX_LIVE. A creation on its way counts as live from its queueing
+    // MAX_LIVE. A creation on its way counts as live from its queueing
     // until it is confirmed (then present), refused or given up: its id
     // waiting, its request queued, sent to the simulator, or confirmed and
     // in its light sequence are all state 1.
@@ -234,12 +228,12 @@ void lf_startNewAircraft(LiveAircraft& a) {
             return;
         }
     }
-    // 10: blocked.
+    // The callsign the user blocked.
     if (!g_BLOCK_CALLSIGN.current.empty() && g_BLOCK_CALLSIGN.value() == a.callsign) {
         a.dropNow = true;
         return;
     }
-    // 11-13: identity from the registration database, the callsign, the airline.
+    // Identity from the registration database, the callsign, the airline.
     lf_completeFromRegistration(a);
     if (!lf_usableCallsign(a.callsign)) {
         a.dropNow = true;
@@ -253,7 +247,7 @@ void lf_startNewAircraft(LiveAircraft& a) {
             a.airline = "PVT";
         }
     }
-    // 14, 15: no livery found earlier; the ghost of a live aircraft.
+    // No livery found earlier, or the ghost of a live aircraft: it goes.
     if (!g_noMatchFound.empty() && g_noMatchFound.count(noMatchKey(a.identCopy())) != 0) {
         a.dropNow = true;
         return;
@@ -272,7 +266,7 @@ void lf_placeNewAircraft(LiveAircraft& a) {
         a.dropNow = true;
         return;
     }
-    // 1: standing marks.
+    // Standing marks from the second sample.
     {
         PositionSample& s = a.samples.front();
         PositionSample& n = a.samples[1];
@@ -285,7 +279,7 @@ void lf_placeNewAircraft(LiveAircraft& a) {
             s.stop = false;
         }
     }
-    // 2: livery, phase and stand of the first placement.
+    // Livery, phase and stand of the first placement.
     if (a.motionPhase == kPhaseNew) {
         if (!lf_matchLiveryCached(a)) {
             g_noMatchFound.insert(noMatchKey(a.identCopy()));
@@ -303,9 +297,9 @@ void lf_placeNewAircraft(LiveAircraft& a) {
             a.setPhase(kPhaseGround);
         }
     }
-    // 4: the replacement check looks at it.
+    // The replacement check looks at it.
     g_newLiveIds.push_back(a.id);
-    // 5: initial attitude.
+    // Initial attitude.
     const PositionSample& s = a.samples.front();
     const PositionSample* n = a.samples.size() >= 2 ? &a.samples[1] : nullptr;
     AiPosition& p = a.simPosition;
@@ -334,7 +328,7 @@ void lf_placeNewAircraft(LiveAircraft& a) {
     }
     p.trueHeading = lf_wrapTwoPi(heading);
     a.headingStep = s.airborne ? 0.0 : p.trueHeading;
-    // 6, 7: queued; its ghost goes.
+    // Queued for creation; its ghost goes.
     gf_setSimState(a, kCreating);
     a.heldForUser = false;
     a.removeWhenCreated = false;

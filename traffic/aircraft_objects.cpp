@@ -273,6 +273,16 @@ std::string lf_standName(int number) {
     return stand != nullptr ? stand->id : std::string("unknown");
 }
 
+void lf_takeStand(AircraftObject& object, ParkPosition& stand) {
+    object.standLatitude = stand.latitude;
+    object.standLongitude = stand.longitude;
+    object.standHeading = stand.heading;
+    object.standNumber = stand.number;
+    object.standCargo = stand.cargo;
+    object.standReleased = false;
+    stand.occupied = true;
+}
+
 void lf_releaseStand(AircraftObject& object) {
     if (object.standNumber == 0 || object.standReleased) return;
     object.standReleased = true;
@@ -293,29 +303,39 @@ void lf_deleteFlightPlan(LiveAircraft& aircraft) {
     std::filesystem::remove(g_flightPlanFolder / lf_flightPlanPath(aircraft.objectId), ec);
 }
 
-bool lf_withdrawLiveCreation(LiveAircraft& aircraft) {
-    const auto pending = std::find(g_pendingCreateIds.begin(), g_pendingCreateIds.end(), aircraft.id);
+namespace {
+
+// Takes the request of that id out of the queue: true when it was there.
+bool lf_takeOutRequest(std::deque<CreateRequest>& queue, int id) {
+    const auto it = std::find_if(queue.begin(), queue.end(), [id](const CreateRequest& r) { return r.requestId == id; });
+    if (it == queue.end()) return false;
+    queue.erase(it);
+    return true;
+}
+
+// A live creation waits first as a pending id, then as a queued request.
+bool lf_takeOutLiveCreation(int id) {
+    const auto pending = std::find(g_pendingCreateIds.begin(), g_pendingCreateIds.end(), id);
     if (pending != g_pendingCreateIds.end()) {
         g_pendingCreateIds.erase(pending);
         return true;
     }
-    for (auto it = g_liveCreateQueue.begin(); it != g_liveCreateQueue.end(); ++it) {
-        if (it->requestId == aircraft.id) {
-            g_liveCreateQueue.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return lf_takeOutRequest(g_liveCreateQueue, id);
 }
 
-bool lf_withdrawStaticCreation(AircraftObject& object) {
-    for (auto it = g_staticCreateQueue.begin(); it != g_staticCreateQueue.end(); ++it) {
-        if (it->requestId == object.id) {
-            g_staticCreateQueue.erase(it);
-            return true;
-        }
+}  // namespace
+
+bool gf_withdrawCreation(AircraftObject& object) {
+    const bool live = gf_isLive(object);
+    const bool withdrawn = live ? lf_takeOutLiveCreation(object.id) : lf_takeOutRequest(g_staticCreateQueue, object.id);
+    if (!withdrawn) {
+        object.removeWhenCreated = true;
+        return false;
     }
-    return false;
+    lf_releaseStand(object);
+    object.dropNow = true;
+    if (!live) g_staticDropPending = true;
+    return true;
 }
 
 void gf_compactDroppedStatics() {
@@ -333,15 +353,7 @@ void gf_removeAircraft(AircraftObject& object) {
     // A creation that has not left yet is withdrawn: the aircraft never
     // reaches the simulator. One that has left goes as soon as it is confirmed.
     if (object.simState == kCreating && object.objectId == 0) {
-        const bool withdrawn = gf_isLive(object) ? lf_withdrawLiveCreation(static_cast<LiveAircraft&>(object))
-                                                 : lf_withdrawStaticCreation(object);
-        lf_releaseStand(object);
-        if (withdrawn) {
-            object.dropNow = true;
-            if (!gf_isLive(object)) g_staticDropPending = true;
-        } else {
-            object.removeWhenCreated = true;
-        }
+        if (!gf_withdrawCreation(object)) lf_releaseStand(object);
         return;
     }
     lf_releaseStand(object);

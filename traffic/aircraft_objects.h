@@ -221,11 +221,14 @@ void shutDownAtStand(AircraftObject& object);
 
 // The one way to take an aircraft out of the simulator.
 void gf_removeAircraft(AircraftObject& object);
-// Withdraws a live creation that has not left for the SimConnect thread yet
-// (pending id or queued request): true when it was withdrawn (the aircraft
-// is then taken out of its list by the caller's next compaction).
-bool lf_withdrawLiveCreation(LiveAircraft& aircraft);
-bool lf_withdrawStaticCreation(AircraftObject& object);
+// The one way to take back a creation (live or static), found by the
+// aircraft's own id. One that has not left for the SimConnect thread yet
+// (pending id or queued request) is withdrawn: true, its stand given back and
+// the aircraft marked dropNow, so that it never reaches the simulator and the
+// next compaction takes it out of its list. Nothing is taken out of a list
+// here, so a pass over the list may call it. One whose request has left is
+// marked to be removed as soon as the simulator confirms it: false.
+bool gf_withdrawCreation(AircraftObject& object);
 // Static aircraft withdrawn before their creation left wait for this.
 extern bool g_staticDropPending;
 void gf_compactDroppedStatics();
@@ -234,6 +237,9 @@ void gf_compactDroppedStatics();
 ParkPosition* lf_standByNumber(int number);
 // "sid==0?" for 0, "unknown" when no stand has the number, else its name.
 std::string lf_standName(int number);
+// The aircraft takes the stand (its position, heading, number and cargo
+// flag) and holds it: the stand is occupied until the aircraft gives it back.
+void lf_takeStand(AircraftObject& object, ParkPosition& stand);
 // Gives the aircraft's stand back once; a stand another live aircraft holds
 // by then stays occupied.
 void lf_releaseStand(AircraftObject& object);

@@ -39,6 +39,21 @@ const std::array<CategoryMotion, kCategoryCount>& lf_categoryTable() {
     return table;
 }
 
+// The flare stages after the first: below the height above the CG (feet) the
+// descent per tick and the vertical speed of the head sample step down; the
+// throttle goes to idle at one of them.
+struct FlareStage {
+    double heightFt;
+    double climbStep;
+    double verticalSpeed;
+    bool idle;
+};
+constexpr std::array<FlareStage, 3> kFlareStages{{
+    {20.0, -0.075, -450.0, false},
+    {10.0, -0.05, -300.0, true},
+    {3.0, -0.025, -150.0, false},
+}};
+
 int lf_cruiseThrottle(const LiveAircraft& a) { return a.category == kCategoryRotorcraft ? 4 : 3; }
 
 }  // namespace
@@ -351,17 +366,21 @@ void lf_takeOffTrigger(LiveAircraft& a) {
     lf_takeOff(a);
 }
 
-void lf_startTakeOffRoll(LiveAircraft& a) {
-    if (a.towed) gf_logMarked("towed aircraft takes-off?");
+void lf_configureTakeOffRoll(LiveAircraft& a, int throttleIndex, std::int32_t spoilers) {
     a.takeOffMode = true;
-    setThrottleIndex(a, 0);
-    if (a.category != kCategoryRotorcraft) lf_spoilers(a, 0);
+    setThrottleIndex(a, throttleIndex);
+    if (a.category != kCategoryRotorcraft) lf_spoilers(a, spoilers);
     setFlapsIndex(a, 1);
     a.onApproach = a.landedHere = false;
     a.climbConfigured = false;
     lf_lights(a, 1, 1, 1, 1, 1, 1, 0);
     a.earlyWindow = 3000;
     a.lateWindow = 5000;
+}
+
+void lf_startTakeOffRoll(LiveAircraft& a) {
+    if (a.towed) gf_logMarked("towed aircraft takes-off?");
+    lf_configureTakeOffRoll(a, 0, 0);
     if (!a.airline.empty()) lf_learnSoftStandForArrival(a, true);
 }
 
@@ -441,30 +460,18 @@ void lf_flareCheck(LiveAircraft& a) {
         break;
     }
     case 1:
-        if (a.heightAboveGround <= cg + 20.0) {
-            a.flareReference.reset();
-            a.climbStep = -0.075;
-            a.samples.at(0).verticalSpeed = -450.0;
-            a.flareStage = 2;
-        }
-        break;
     case 2:
-        if (a.heightAboveGround <= cg + 10.0) {
+    case 3: {
+        const FlareStage& stage = kFlareStages[static_cast<std::size_t>(a.flareStage - 1)];
+        if (a.heightAboveGround <= cg + stage.heightFt) {
             a.flareReference.reset();
-            setThrottleIndex(a, 0);
-            a.climbStep = -0.05;
-            a.samples.at(0).verticalSpeed = -300.0;
-            a.flareStage = 3;
+            if (stage.idle) setThrottleIndex(a, 0);
+            a.climbStep = stage.climbStep;
+            a.samples.at(0).verticalSpeed = stage.verticalSpeed;
+            ++a.flareStage;
         }
         break;
-    case 3:
-        if (a.heightAboveGround <= cg + 3.0) {
-            a.flareReference.reset();
-            a.climbStep = -0.025;
-            a.samples.at(0).verticalSpeed = -150.0;
-            a.flareStage = 4;
-        }
-        break;
+    }
     default:
         break;
     }

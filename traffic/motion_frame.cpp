@@ -389,6 +389,147 @@ void lf_extrapolateSample(LiveAircraft& a, int n) {
     a.samples.push_back(s);
 }
 
+namespace {
+
+// A holding aircraft whose new sample lies beyond the holding threshold has
+// gone on without it: it is removed (true).
+bool lf_leftWhileHolding(LiveAircraft& a, const PositionSample& s) {
+    if (!a.holding || !(gf_distanceNm(lf_pos(s), lf_pos(a.samples.front())) * 1852.0 >
+                        static_cast<double>(g_HOLDING_THRESHOLD_METERS.current.load()))) {
+        return false;
+    }
+    a.holding = false;
+    a.holdStartTick = 0;
+    gf_removeAircraft(a);
+    return true;
+}
+
+// While it pushes back, a sample only tells which way the tail turns.
+void lf_notePushDirection(LiveAircraft& a, const PositionSample& s) {
+    if (g_STRAIGHT_PBS_ONLY.current.load() || a.pushbackStage != 2) return;
+    if (s.trueHeading || s.track != 0.0) {
+        const double h = s.trueHeading ? *s.trueHeading : s.track * kDegToRad;
+        a.pushTurnRight = lf_wrapped(h, a.simPosition.trueHeading) > 0.0;
+        a.pushDirectionKnown = true;
+    }
+}
+
+// Waiting to taxi: a sample far enough away starts the taxi (true, the sample
+// goes on to the queue); a nearer one keeps it waiting, holding there.
+bool lf_startsTaxiing(LiveAircraft& a, PositionSample& s, std::int64_t now) {
+    const double d = gf_distanceNm(lf_pos(s), lf_pos(a.simPosition));
+    if ((d > a.halfSpanNm * 2.75 && d > a.waitDistance) || d > a.halfSpanNm * 6.0) {
+        s.stop = false;
+        if (a.extrapolationCount > 0) {
+            a.samples.front().dueTick = now + 1;
+            a.extrapolationCount = 0;
+            lf_widenWindows(a);
+        }
+        a.pushDirectionKnown = false;
+        a.pushbackStage = 0;
+        a.setPhase(kPhaseGround);
+        a.standLatitude = a.standLongitude = a.standHeading = 0.0;
+        a.standNumber = 0;
+        a.standCargo = false;
+        if (a.holding) {
+            a.holding = false;
+            a.holdStartTick = 0;
+        }
+        return true;
+    }
+    if (!a.holding) {
+        a.holding = true;
+        a.holdStartTick = now;
+    }
+    a.waitDistance = d;
+    return false;
+}
+
+// Taxiing, taking off or flying: the filters decide whether the sample is
+// kept (true). A kept one ends made-up samples, unless a flying aircraft
+// would have to turn back by 100 degrees or more for it.
+bool lf_keepsMovingSample(LiveAircraft& a, PositionSample& s, std::int64_t now) {
+    if (a.onApproach || a.rollOut) return lf_filterRollingSample(a, s);
+    if (!lf_filterSample(a, s)) return false;
+    if (a.extrapolationCount > 0) {
+        const double bearing = gf_initialBearing(lf_pos(a.samples.back()), lf_pos(s));
+        if (!a.onGround && std::fabs(lf_wrapped(bearing, a.simPosition.trueHeading)) * kRadToDeg >= 100.0) {
+            return false;
+        }
+        a.extrapolationCount = 0;
+        lf_widenWindows(a);
+        a.samples.front().dueTick = now + 1;
+        a.holding = false;
+        a.holdStartTick = 0;
+    }
+    return true;
+}
+
+// What the motion phase does with the sample: true when it goes on to the
+// queue's common intake. A new aircraft's sample is queued here as it is.
+bool lf_takesSampleInPhase(LiveAircraft& a, PositionSample& s, std::int64_t now) {
+    switch (a.motionPhase) {
+    case kPhaseNew:
+        if (lf_filterSample(a, s)) {
+            s.dueTick = std::max(s.dueTick, a.samples.back().dueTick + 1);
+            a.samples.push_back(s);
+        }
+        return false;
+    case kPhaseArriving:
+    case kPhaseParked:
+        if (a.simState == kNotInSim || a.simState == kCreating) return false;
+        return lf_sampleAtStand(a, s);
+    case kPhasePushback:
+        lf_notePushDirection(a, s);
+        return false;
+    case kPhaseWaitTaxi:
+        return lf_startsTaxiing(a, s, now);
+    default:  // taxiing, taking off, airborne
+        return lf_keepsMovingSample(a, s, now);
+    }
+}
+
+// Standing samples behind a ground sample: a moving one takes out the small
+// stops before it, a standing one folds a queue of stops into one.
+void lf_foldStops(LiveAircraft& a, PositionSample& s) {
+    if (s.airborne || !a.samples.back().stop) return;
+    if (!s.stop) {
+        removeSmallStop(a, s);
+        return;
+    }
+    bool allStop = true;
+    for (std::size_t i = 0; i < a.samples.size() && allStop; ++i) allStop = a.samples[i].stop;
+    if (allStop) a.samples.truncate(1);
+}
+
+// On the ground and present: a rolling-out aircraft whose samples are
+// airborne again goes around (a take-off roll at once); a taxiing one that
+// comes airborne or fast starts its take-off roll.
+void lf_checkTakeOff(LiveAircraft& a, const PositionSample& s) {
+    if (a.takeOffMode || !a.onGround || a.simState != kPresent) return;
+    if (a.rollOut) {
+        if (a.samples.back().airborne && s.airborne) {
+            a.motionPhase = kPhaseGround;  // previousMotionPhase stays
+            lf_configureTakeOffRoll(a, 3, 16383);
+        }
+    } else if ((s.airborne || (s.groundSpeed >= 43.0 && a.samples.back().groundSpeed >= 43.0)) &&
+               a.motionPhase == kPhaseGround) {
+        lf_startTakeOffRoll(a);
+    }
+}
+
+// Queues the sample; a queue of two stops starts its first at once, at the
+// speed of the second.
+void lf_queueSample(LiveAircraft& a, const PositionSample& s, std::int64_t now) {
+    a.samples.push_back(s);
+    if (a.samples.size() == 2 && a.samples[0].stop && a.samples[1].stop) {
+        a.samples[0].dueTick = now + 1;
+        a.samples[0].groundSpeed = a.samples[1].groundSpeed;
+    }
+}
+
+}  // namespace
+
 void lf_addSample(LiveAircraft& a, const PositionSample& sample) {
     try {
         if (a.samples.size() > kMaxQueuedSamples) {
@@ -402,118 +543,13 @@ void lf_addSample(LiveAircraft& a, const PositionSample& sample) {
         }
         const std::int64_t now = lf_now();
         PositionSample s = sample;
-        if (a.holding &&
-            gf_distanceNm(lf_pos(s), lf_pos(a.samples.front())) * 1852.0 >
-                static_cast<double>(g_HOLDING_THRESHOLD_METERS.current.load())) {
-            a.holding = false;
-            a.holdStartTick = 0;
-            gf_removeAircraft(a);
-            return;
-        }
-        switch (a.motionPhase) {
-        case kPhaseNew:
-            if (lf_filterSample(a, s)) {
-                s.dueTick = std::max(s.dueTick, a.samples.back().dueTick + 1);
-                a.samples.push_back(s);
-            }
-            return;
-        case kPhaseArriving:
-        case kPhaseParked:
-            if (a.simState == kNotInSim || a.simState == kCreating) return;
-            if (!lf_sampleAtStand(a, s)) return;
-            break;
-        case kPhasePushback:
-            if (!g_STRAIGHT_PBS_ONLY.current.load() && a.pushbackStage == 2) {
-                if (s.trueHeading || s.track != 0.0) {
-                    const double h = s.trueHeading ? *s.trueHeading : s.track * kDegToRad;
-                    a.pushTurnRight = lf_wrapped(h, a.simPosition.trueHeading) > 0.0;
-                    a.pushDirectionKnown = true;
-                }
-            }
-            return;
-        case kPhaseWaitTaxi: {
-            const double d = gf_distanceNm(lf_pos(s), lf_pos(a.simPosition));
-            if ((d > a.halfSpanNm * 2.75 && d > a.waitDistance) || d > a.halfSpanNm * 6.0) {
-                s.stop = false;
-                if (a.extrapolationCount > 0) {
-                    a.samples.front().dueTick = now + 1;
-                    a.extrapolationCount = 0;
-                    lf_widenWindows(a);
-                }
-                a.pushDirectionKnown = false;
-                a.pushbackStage = 0;
-                a.setPhase(kPhaseGround);
-                a.standLatitude = a.standLongitude = a.standHeading = 0.0;
-                a.standNumber = 0;
-                a.standCargo = false;
-                if (a.holding) {
-                    a.holding = false;
-                    a.holdStartTick = 0;
-                }
-                break;
-            }
-            if (!a.holding) {
-                a.holding = true;
-                a.holdStartTick = now;
-            }
-            a.waitDistance = d;
-            return;
-        }
-        default:  // 2, 3 and 4
-            if (a.onApproach || a.rollOut) {
-                if (!lf_filterRollingSample(a, s)) return;
-            } else {
-                if (!lf_filterSample(a, s)) return;
-                if (a.extrapolationCount > 0) {
-                    const double bearing = gf_initialBearing(lf_pos(a.samples.back()), lf_pos(s));
-                    if (!a.onGround &&
-                        std::fabs(lf_wrapped(bearing, a.simPosition.trueHeading)) * kRadToDeg >= 100.0) {
-                        return;
-                    }
-                    a.extrapolationCount = 0;
-                    lf_widenWindows(a);
-                    a.samples.front().dueTick = now + 1;
-                    a.holding = false;
-                    a.holdStartTick = 0;
-                }
-            }
-            break;
-        }
+        if (lf_leftWhileHolding(a, s)) return;
+        if (!lf_takesSampleInPhase(a, s, now)) return;
         if (a.simState == kRemoving || a.dropNow || a.samples.empty()) return;
-        if (!s.airborne && a.samples.back().stop) {
-            if (!s.stop) {
-                removeSmallStop(a, s);
-            } else {
-                bool allStop = true;
-                for (std::size_t i = 0; i < a.samples.size() && allStop; ++i) allStop = a.samples[i].stop;
-                if (allStop) a.samples.truncate(1);
-            }
-        }
+        lf_foldStops(a, s);
         s.dueTick = std::max(s.dueTick, a.samples.back().dueTick + 1);
-        if (!a.takeOffMode && a.onGround && a.simState == kPresent) {
-            if (a.rollOut) {
-                if (a.samples.back().airborne && s.airborne) {
-                    a.motionPhase = kPhaseGround;  // previousMotionPhase stays
-                    a.takeOffMode = true;
-                    setThrottleIndex(a, 3);
-                    if (a.category != kCategoryRotorcraft) lf_spoilers(a, 16383);
-                    setFlapsIndex(a, 1);
-                    a.onApproach = a.landedHere = false;
-                    a.climbConfigured = false;
-                    lf_lights(a, 1, 1, 1, 1, 1, 1, 0);
-                    a.earlyWindow = 3000;
-                    a.lateWindow = 5000;
-                }
-            } else if ((s.airborne || (s.groundSpeed >= 43.0 && a.samples.back().groundSpeed >= 43.0)) &&
-                       a.motionPhase == kPhaseGround) {
-                lf_startTakeOffRoll(a);
-            }
-        }
-        a.samples.push_back(s);
-        if (a.samples.size() == 2 && a.samples[0].stop && a.samples[1].stop) {
-            a.samples[0].dueTick = now + 1;
-            a.samples[0].groundSpeed = a.samples[1].groundSpeed;
-        }
+        lf_checkTakeOff(a, s);
+        lf_queueSample(a, s, now);
     } catch (const std::exception& e) {
         gf_logMarkedF("lf_addSample: {} {}", a.callsign, e.what());
         gf_removeAircraft(a);

@@ -141,6 +141,9 @@ void lf_leaveStand(LiveAircraft& a);
 void lf_airArrival(LiveAircraft& a);
 void lf_airStep(LiveAircraft& a);
 void lf_takeOffTrigger(LiveAircraft& a);
+// The take-off configuration of a roll: throttle and spoilers as given, flaps
+// 1, lights on, the wide windows of a take-off.
+void lf_configureTakeOffRoll(LiveAircraft& a, int throttleIndex, std::int32_t spoilers);
 void lf_startTakeOffRoll(LiveAircraft& a);
 void lf_takeOff(LiveAircraft& a);
 void lf_takeOffSequence(LiveAircraft& a);

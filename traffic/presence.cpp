@@ -38,31 +38,6 @@ void lf_requestStaticCg(std::uint32_t objectId) {
     }
 }
 
-template <typename Aircraft>
-bool lf_purge(std::deque<CreateRequest>& queue, std::vector<Aircraft>& list, std::string_view tail) {
-    bool found = false;
-    for (auto it = queue.begin(); it != queue.end();) {
-        if (it->tailNumber != tail) {
-            ++it;
-            continue;
-        }
-        const std::int32_t id = it->requestId;
-        it = queue.erase(it);
-        found = true;
-        for (auto& a : list) {
-            if (a.id != id) continue;
-            lf_releaseStand(a);
-            if constexpr (std::is_same_v<Aircraft, LiveAircraft>) {
-                gf_eraseLive(a);
-            } else {
-                gf_eraseStatic(a);
-            }
-            break;
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 bool lf_aircraftCreated(LiveAircraft& a, const SimEvent& e) {
@@ -143,14 +118,6 @@ void lf_setStartState(LiveAircraft& a) {
         setFlapsIndex(a, taxiing ? 1 : 0);
     }
     gf_setSimState(a, kPresent);
-}
-
-bool gf_purgeLiveCreateRequests(std::string_view tailNumber) {
-    return lf_purge(g_liveCreateQueue, g_liveAircraft, tailNumber);
-}
-
-bool gf_purgeStaticCreateRequests(std::string_view tailNumber) {
-    return lf_purge(g_staticCreateQueue, g_staticAircraft, tailNumber);
 }
 
 void lf_giveUpLateCreations() {

@@ -2,11 +2,9 @@
 // Between a queued creation and an aircraft that moves lie two exchanges with
 // the simulator: the confirmation of the new object (object id, flight plan,
 // static CG request) and, two seconds of light toggles later, its start state.
-// Queued creations can also be withdrawn again.
+// A creation the simulator does not confirm in time is given up.
 #include "simlink/sim_results.h"
 #include "traffic/aircraft_objects.h"
-
-#include <string_view>
 
 namespace skt {
 
@@ -16,11 +14,6 @@ bool lf_aircraftCreated(LiveAircraft& aircraft, const SimEvent& event);
 void lf_setFlightPlan(LiveAircraft& aircraft);
 // Engines, lights, throttle and flaps of a new live aircraft; state 2.
 void lf_setStartState(LiveAircraft& aircraft);
-
-// Withdraw every queued creation with that tail number and take its aircraft
-// out of its list; true when one was queued.
-bool gf_purgeLiveCreateRequests(std::string_view tailNumber);
-bool gf_purgeStaticCreateRequests(std::string_view tailNumber);
 
 // A creation that the simulator has not confirmed this long after its
 // request left is given up.

@@ -85,22 +85,18 @@ void lf_onStaticCg(const SimEvent& event) {
 }
 
 void lf_onCreateFailed(const SimEvent& event) {
-    if (event.requestId > 10000) {
-        LiveAircraft* a = gf_liveById(event.requestId);
-        if (a == nullptr) return;
-        lf_releaseStand(*a);
-        // Taken out before the report, which may end the tick with error 81.
-        const LiveAircraft copy = *a;
-        gf_eraseLive(*a);
-        reportCreationFailed(copy);
+    LiveAircraft* live = event.requestId > 10000 ? gf_liveById(event.requestId) : nullptr;
+    AircraftObject* object = event.requestId > 10000 ? live : gf_staticById(event.requestId);
+    if (object == nullptr) return;
+    lf_releaseStand(*object);
+    // Taken out before the report, which may end the tick with error 81.
+    const AircraftObject copy = *object;
+    if (live != nullptr) {
+        gf_eraseLive(*live);
     } else {
-        AircraftObject* s = gf_staticById(event.requestId);
-        if (s == nullptr) return;
-        lf_releaseStand(*s);
-        const AircraftObject copy = *s;
-        gf_eraseStatic(*s);
-        reportCreationFailed(copy);
+        gf_eraseStatic(*object);
     }
+    reportCreationFailed(copy);
 }
 
 void lf_transmitLightToggle(std::uint32_t objectId) {

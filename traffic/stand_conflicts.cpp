@@ -7,7 +7,6 @@
 #include "stands/park_position.h"
 #include "traffic/ghosts.h"
 #include "traffic/motion.h"
-#include "traffic/presence.h"
 #include "traffic/traffic_links.h"
 #include "traffic/user_collisions.h"
 
@@ -93,15 +92,9 @@ bool lf_makeWay(const ParkPosition& t, const LiveAircraft& a, AircraftObject& s)
         if (g_LOG.current.load()) line("", s.callsign, s.registration, s.coupledCallsign1);
         gf_removeAircraft(s);
     } else if (s.simState == kCreating) {
-        bool queued = false;
-        for (const auto& request : g_staticCreateQueue) queued = queued || request.requestId == s.id;
-        if (!queued) s.removeWhenCreated = true;  // its request has left: it goes as soon as it is created
-        // The purge takes a withdrawn s out of the static list: keep what the line needs.
-        const std::string callsign = s.callsign;
-        const std::string registration = s.registration;
-        const std::string coupled = s.coupledCallsign1;
-        if (gf_purgeStaticCreateRequests(callsign) && queued && g_LOG.current.load()) {
-            line("queued ", callsign, registration, coupled);
+        // Withdrawn while queued; when its request has left, it goes as soon as it is created.
+        if (gf_withdrawCreation(s) && g_LOG.current.load()) {
+            line("queued ", s.callsign, s.registration, s.coupledCallsign1);
         }
     }
     return true;
@@ -119,7 +112,7 @@ bool lf_makeWay(int standNumber, const LiveAircraft& a, AircraftObject& s) {
 
 bool lf_staticsMakeWay(const ParkPosition& stand, const LiveAircraft& a) {
     for (auto& s : g_staticAircraft) {
-        if (lf_makeWay(stand, a, s)) return true;  // s may be gone: never step on from it
+        if (lf_makeWay(stand, a, s)) return true;
     }
     return false;
 }
@@ -171,15 +164,9 @@ bool lf_claimArrivalStand(LiveAircraft& a, bool wide) {
         for (auto& o : g_liveAircraft) lf_clearAdjacentStand(j, a, stand->number, o);
     }
     lf_clearStaticsAtStand(a, stand->number);
-    a.standLatitude = stand->latitude;
-    a.standLongitude = stand->longitude;
-    a.standHeading = stand->heading;
-    a.standNumber = stand->number;
-    a.standCargo = stand->cargo;
     // Taken now, not when it parks: a second arrival or an admission must not
     // be given the same stand meanwhile.
-    a.standReleased = false;
-    stand->occupied = true;
+    lf_takeStand(a, *stand);
     a.samples.truncate(1);
     a.setPhase(kPhaseArriving);
     lf_appendStandApproach(a, stand->latitude, stand->longitude, stand->heading);

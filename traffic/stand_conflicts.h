@@ -25,9 +25,7 @@ bool lf_adjacentStandBlocks(int adjacentStand, const LiveAircraft& aircraft, int
                             const LiveAircraft& other);
 // A live aircraft takes the stand: true when the static aircraft stood there
 // (the search stops). A present one is removed, a queued one withdrawn (or,
-// when its request has left, removed as soon as it is created). A withdrawn
-// static aircraft is taken out of the static list: the caller stops its
-// pass over the list at the first true.
+// when its request has left, removed as soon as it is created).
 bool lf_makeWay(const ParkPosition& stand, const LiveAircraft& aircraft, AircraftObject& staticAircraft);
 bool lf_makeWay(int standNumber, const LiveAircraft& aircraft, AircraftObject& staticAircraft);
 // The pass over the static list with lf_makeWay, stopping at the first that

@@ -165,7 +165,7 @@ bool lf_isWantedCategory(const std::vector<std::string_view>& f, const FlightIde
 bool TrafficReader::processLine() {
     try {
         const auto& f = fields;
-        // 1. A short line is dropped before any field is read.
+        // A short line is dropped before any field is read.
         if (f.size() < kFieldCount) return false;
         TrafficRecord& record = record_;
         FlightIdent& ident = record.ident;
@@ -176,7 +176,7 @@ bool TrafficReader::processLine() {
         ident.coupledCallsign2.clear();
         ident.coupledSearched = false;
 
-        // 2. The data time advances with every line that gets this far. It
+        // The data time advances with every line that gets this far. It
         // becomes the program's clock, so only a time near the PC clock counts.
         const double dataTime = lf_number(f[kDataTime], 741, "timestamp");
         const auto pcClock = static_cast<double>(gf_pcClockSeconds());
@@ -185,10 +185,10 @@ bool TrafficReader::processLine() {
         g_lastTrafficTime = dataTime;
         record.timestamp = dataTime;
 
-        // 3.
+        // The registration; a line of source F without one is dropped.
         if (!lf_readRegistration(f, ident)) return false;
 
-        // 4.
+        // The position, which must be a valid one.
         const double latitude = lf_number(f[kLatitude], 742, "lat");
         if (latitude < -90.0 || latitude > 90.0) lf_invalid(742, fmt::format("lat:{}", latitude));
         const double longitude = lf_number(f[kLongitude], 743, "lon");
@@ -198,8 +198,9 @@ bool TrafficReader::processLine() {
         sample.latitude = latitude;
         sample.longitude = longitude;
 
-        // 5. The user position and the park elevation come from the service
-        // thread: both are read once for the line, under one lock.
+        // Only lines inside the injection radius go on. The user position and
+        // the park elevation come from the service thread: both are read once
+        // for the line, under one lock.
         LatLon user;
         std::optional<double> parkElevationFt;
         {
@@ -209,7 +210,7 @@ bool TrafficReader::processLine() {
         }
         if (gf_distanceNm(user, position) > g_injectionRadiusNm.load()) return false;
 
-        // 6. Inside the radius the callsign is collected, also when a later test drops the line.
+        // Inside the radius the callsign is collected, also when a later test drops the line.
         if (collectCallsigns.load()) {
             const auto field = f[kCallsign];
             if (field != "null" && !field.empty() && field.find('@') == std::string_view::npos) {
@@ -220,7 +221,7 @@ bool TrafficReader::processLine() {
             }
         }
 
-        // 7.
+        // The model; "null", "0" and "ZZZZ" mean none.
         const auto modelField = f[kModel];
         if (modelField == "null" || modelField == "0" || modelField == "ZZZZ") {
             ident.model.clear();
@@ -228,10 +229,10 @@ bool TrafficReader::processLine() {
             lf_assignText(ident.model, modelField);
         }
 
-        // 8.
+        // Ground vehicles, gliders, balloons and the like are dropped.
         if (!lf_isWantedCategory(f, ident)) return false;
 
-        // 9.
+        // The true heading, from ADS-B lines only.
         if (f[kMessageType] == "adsb_icao" && !lf_isNotReported(f[kTrueHeading])) {
             const double heading = lf_number(f[kTrueHeading], 745, "true heading");
             if (heading > 360.0) lf_invalid(746, fmt::format("true heading:{:.2F}", heading));
@@ -243,19 +244,21 @@ bool TrafficReader::processLine() {
             sample.headingFromAdsb = sample.trueHeading.has_value();
         }
 
-        // 10.
+        // The id; ids up to 10000 are not live aircraft.
         std::uint32_t id = 0;
         if (!lf_readId(f[kId], id)) lf_invalid(640, fmt::format("hexid incorrect{}", gf_safeText(f[kId])));
         if (id <= 10000) return false;
         record.id = id;
 
-        // 11. A negative ground speed would give negative or zero leg speeds to
+        // The ground speed. A negative ground speed would give negative or zero leg speeds to
         // the motion code, which divides by them.
         const double groundSpeed = lf_number(f[kGroundSpeed], 747, "gs");
         lf_requireRange(groundSpeed, 0.0, kMaxSpeedKnots, 749, "gs out of range");
         sample.groundSpeed = groundSpeed;
 
-        // 12. The ground rule.
+        // The altitude, 0 on the ground: at or below zero, close above the park
+        // elevation at low speed, or slow. With the near automatic radius an
+        // airborne line high above the park airport is dropped.
         double altitude = 0.0;
         if (!lf_readNumber(f[kAltitude], altitude)) {
             lf_invalid(641, fmt::format("altitude {} incorrect, from: {}", gf_safeText(f[kAltitude]),
@@ -281,17 +284,18 @@ bool TrafficReader::processLine() {
             if (elevation && altitude > *elevation + 3000.0) return false;
         }
 
-        // 13, 14.
+        // The callsign (tows and a known test callsign are dropped); a line with
+        // neither registration nor callsign is dropped.
         if (!lf_readCallsign(f, ident)) return false;
         if (ident.registration.empty() && ident.callsign.empty()) return false;
 
-        // 15. Ground lines count only at the park airport.
+        // Ground lines count only at the park airport.
         if (!sample.airborne) {
             const auto park = lf_parkAirport();
             if (!park || gf_distanceNm(park->position, position) > 5.0) return false;
         }
 
-        // 16.
+        // The track, the heading when none is reported.
         double track = 0.0;
         if (!f[kTrack].empty() && !lf_readNumber(f[kTrack], track)) {
             lf_invalid(648, fmt::format("track incorrect {}", gf_safeText(f[kTrack])));
@@ -300,20 +304,20 @@ bool TrafficReader::processLine() {
         if (track == 0.0 && sample.trueHeading) track = *sample.trueHeading * kRadToDeg;
         sample.track = track;
 
-        // 17.
+        // The vertical speed, origin and destination.
         sample.verticalSpeed = lf_number(f[kVerticalSpeed], 748, "vs");
         lf_requireRange(sample.verticalSpeed, -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm, 751, "vs out of range");
         lf_assignNullable(ident.origin, f[kOrigin]);
         lf_assignNullable(ident.destination, f[kDestination]);
 
-        // 18. A roll beyond +-90 degrees is no flight attitude.
+        // The bank, for airborne lines. A roll beyond +-90 degrees is no flight attitude.
         if (sample.airborne && !lf_isNotReported(f[kRoll])) {
             const double roll = lf_number(f[kRoll], 750, "roll");
             if (roll < -90.0 || roll > 90.0) lf_invalid(750, fmt::format("roll:{}", roll));
             if (roll != -1.0 && roll != 0.0) sample.bank = roll * -kDegToRad;
         }
 
-        // 19.
+        // The true airspeed, made up from the altitude when none is reported.
         double airspeed = -1.0;
         if (!lf_isNotReported(f[kTrueAirspeed]) && !lf_readNumber(f[kTrueAirspeed], airspeed)) {
             lf_invalid(691, fmt::format("TAS incorrect{}", gf_safeText(f[kTrueAirspeed])));
@@ -325,7 +329,7 @@ bool TrafficReader::processLine() {
         }
         sample.trueAirspeed = airspeed;
 
-        // 20.
+        // The record is handed to the service thread.
         sample.stop = false;
         gf_queueIncomingRecord(record);
         return true;

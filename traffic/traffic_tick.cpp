@@ -268,26 +268,26 @@ void lf_takeRoute(LiveAircraft& a, const TrafficRecord& r) {
     }
 }
 
+namespace {
+
+// One end of the route against the reported one: an end not known yet takes
+// it (and clears unchanged); true when both are known and differ.
+bool lf_routeEndChanged(std::string& known, const std::string& reported, bool& unchanged) {
+    if (reported.empty()) return false;
+    if (known.empty()) {
+        known = reported;
+        unchanged = false;
+        return false;
+    }
+    return known != reported;
+}
+
+}  // namespace
+
 bool lf_routeChange(LiveAircraft& a, const TrafficRecord& r) {
     bool result = true;
-    bool destinationChanged = false;
-    bool originChanged = false;
-    if (!r.ident.destination.empty()) {
-        if (a.destination.empty()) {
-            a.destination = r.ident.destination;
-            result = false;
-        } else if (a.destination != r.ident.destination) {
-            destinationChanged = true;
-        }
-    }
-    if (!r.ident.origin.empty()) {
-        if (a.origin.empty()) {
-            a.origin = r.ident.origin;
-            result = false;
-        } else if (a.origin != r.ident.origin) {
-            originChanged = true;
-        }
-    }
+    const bool destinationChanged = lf_routeEndChanged(a.destination, r.ident.destination, result);
+    const bool originChanged = lf_routeEndChanged(a.origin, r.ident.origin, result);
     if (destinationChanged && originChanged) {
         const auto park = lf_parkAirport();
         const std::string iata = park ? park->iata : std::string();

@@ -385,7 +385,7 @@ TEST_F(ParkAirportStepTest, ClimbingOutOfSightLeavesTheAirport) {
 }
 
 // Left while a parked arrival's creation is confirmed and its light sequence
-// runs: nothing is queued to purge, so it is marked, and the end of the
+// runs: nothing is queued to withdraw, so it is marked, and the end of the
 // sequence removes it.
 TEST_F(ParkAirportStepTest, LeavingDuringALightSequenceRemovesTheAircraftWhenItEnds) {
     writeEddf();
@@ -404,6 +404,36 @@ TEST_F(ParkAirportStepTest, LeavingDuringALightSequenceRemovesTheAircraftWhenItE
     EXPECT_TRUE(g_pendingLights.empty());
     EXPECT_EQ(gf_liveById(10001)->simState, kRemoving);
     EXPECT_NE(std::find(g_removeQueue.begin(), g_removeQueue.end(), 603u), g_removeQueue.end());
+}
+
+// Leaving withdraws the creations of the aircraft at stands, queued or not
+// queued yet, by their own ids: a flight with the same callsign (another
+// model) that is not at a stand keeps its queued creation.
+TEST_F(ParkAirportStepTest, LeavingWithdrawsOnlyTheCreationsOfAircraftAtStands) {
+    auto creating = [](int id, int phase) {
+        LiveAircraft a;
+        a.id = id;
+        a.callsign = "BAW1";
+        a.motionPhase = phase;
+        a.standNumber = phase == kPhaseParked ? 1 : 0;
+        gf_setSimState(gf_appendLive(std::move(a)), kCreating);
+    };
+    creating(10001, kPhaseParked);
+    creating(10002, kPhaseAirborne);
+    creating(10003, kPhaseParked);
+    g_liveCreateQueue.clear();
+    g_pendingCreateIds.clear();
+    for (const int id : {10001, 10002}) g_liveCreateQueue.push_back(CreateRequest{{}, "BAW1", "Title", id});
+    g_pendingCreateIds.push_back(10003);
+    gf_leaveParkAirport();
+    EXPECT_EQ(gf_liveById(10001), nullptr);
+    EXPECT_EQ(gf_liveById(10003), nullptr);
+    ASSERT_NE(gf_liveById(10002), nullptr);
+    EXPECT_FALSE(gf_liveById(10002)->removeWhenCreated);
+    ASSERT_EQ(g_liveCreateQueue.size(), 1u);
+    EXPECT_EQ(g_liveCreateQueue[0].requestId, 10002);
+    EXPECT_TRUE(g_pendingCreateIds.empty());
+    g_liveCreateQueue.clear();
 }
 
 TEST_F(ParkAirportStepTest, NearerListedAirportInSightLeavesTheParkAirport) {

@@ -101,9 +101,11 @@ TEST_F(StandMakeWayEndToEnd, APresentStaticIsRemovedAndAQueuedOneNeverCreated) {
     second.callsign = "DLH4";
     ASSERT_TRUE(lf_staticsMakeWay(g_stands[0], first));
     ASSERT_TRUE(lf_staticsMakeWay(g_stands[1], second));
-    EXPECT_EQ(gf_staticById(2), nullptr) << "withdrawn";
+    ASSERT_NE(gf_staticById(2), nullptr);
+    EXPECT_TRUE(gf_staticById(2)->dropNow) << "withdrawn";
 
     ASSERT_TRUE(test::gf_tickUntil([] { return gf_staticById(1) == nullptr; }, 30s)) << "the simulator removed it";
+    EXPECT_EQ(gf_staticById(2), nullptr) << "out of the list at the tick's compaction";
     test::gf_tickUntil([] { return false; }, 1s);  // a second more: no creation of the withdrawn one
     EXPECT_TRUE(traced("AIRemoveObject", std::to_string(objectId)));
     EXPECT_FALSE(traced("AICreate", "QUEUED2"));

@@ -1,4 +1,4 @@
-// Presence and removal: confirmation of a new object, flight plans, purges,
+// Presence and removal: confirmation of a new object, flight plans, withdrawals,
 // given-up creations; and the callsign report and lookup.
 #include "manager_fixture.h"
 
@@ -61,18 +61,24 @@ TEST_F(PresenceTest, FlightPlansOnlyWithARouteAndNeverLeftBehind) {
     EXPECT_FALSE(std::filesystem::exists(g_flightPlanFolder / "3002.pln"));
 }
 
-TEST_F(PresenceTest, PurgeKeepsTheOrderOfTheOtherRequests) {
+TEST_F(PresenceTest, AWithdrawalKeepsTheOrderOfTheOtherRequests) {
     for (const char* tail : {"A", "BAW123", "C"}) {
         LiveAircraft& a = addLive(10001 + static_cast<int>(g_liveAircraft.size()), tail, kCreating);
         g_liveCreateQueue.push_back(lf_liveCreateRequest(a));
     }
-    EXPECT_TRUE(gf_purgeLiveCreateRequests("BAW123"));
+    EXPECT_TRUE(gf_withdrawCreation(*gf_liveById(10002)));
     ASSERT_EQ(g_liveCreateQueue.size(), 2u);
     EXPECT_EQ(g_liveCreateQueue[0].tailNumber, "A");
     EXPECT_EQ(g_liveCreateQueue[1].tailNumber, "C");
+    EXPECT_TRUE(gf_liveById(10002)->dropNow);
+    gf_compactDropped();
     EXPECT_EQ(g_liveAircraft.size(), 2u);
     EXPECT_EQ(gf_liveById(10002), nullptr);
-    EXPECT_FALSE(gf_purgeLiveCreateRequests("BAW123"));
+    // A request that has left is not withdrawn: the aircraft goes once created.
+    g_liveCreateQueue.pop_front();
+    EXPECT_FALSE(gf_withdrawCreation(*gf_liveById(10001)));
+    EXPECT_TRUE(gf_liveById(10001)->removeWhenCreated);
+    EXPECT_FALSE(gf_liveById(10001)->dropNow);
 }
 
 TEST_F(PresenceTest, AnExitRemovesPresentAndWithdrawsOrMarksCreatingAircraft) {

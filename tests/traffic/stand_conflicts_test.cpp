@@ -195,16 +195,18 @@ TEST_F(StandConflictsTest, APresentStaticMakesWayAndAQueuedOneIsNeverCreated) {
     EXPECT_NE(logText().find("A1      : EZY2*    G-ST2 makes way for the same live version BAW12 G-ST2"),
               std::string::npos);
 
-    // Queued: withdrawn from the static queue and out of the list.
+    // Queued: withdrawn from the static queue, and out of the list at the tick's compaction.
     AircraftObject& queued = staticAt(3, "EZY3*", 3, kCreating);
     g_staticCreateQueue.push_back(CreateRequest{{}, "EZY3*", "Title", 3});
     g_stands[2].occupied = true;
     const std::size_t before = g_staticAircraft.size();
     EXPECT_TRUE(lf_makeWay(3, a, queued));
     EXPECT_TRUE(g_staticCreateQueue.empty());
+    EXPECT_TRUE(queued.dropNow);
+    EXPECT_NE(logText().find("queued A3      : EZY3*    G-ST3 makes way for BAW12 G-ST2"), std::string::npos);
+    gf_trafficTick();
     EXPECT_EQ(g_staticAircraft.size(), before - 1);
     EXPECT_EQ(gf_staticById(3), nullptr);
-    EXPECT_NE(logText().find("queued A3      : EZY3*    G-ST3 makes way for BAW12 G-ST2"), std::string::npos);
     for (int t = 0; t < 100; ++t) gf_trafficTick();
     {
         std::lock_guard lock(g_simConnectMutex);
@@ -216,6 +218,31 @@ TEST_F(StandConflictsTest, APresentStaticMakesWayAndAQueuedOneIsNeverCreated) {
     EXPECT_TRUE(lf_makeWay(g_stands[3], a, sent));
     EXPECT_TRUE(sent.removeWhenCreated);
     EXPECT_EQ(sent.simState, kCreating);
+}
+
+// Two statics made from the same callsign carry the same tail number: the one
+// that makes way goes, the one at the other stand stays queued and listed,
+// whether the first is still queued or its request has left.
+TEST_F(StandConflictsTest, OnlyTheStaticAtTheStandMakesWayNotAnotherWithTheSameTail) {
+    LiveAircraft& a = holder(20001, "BAW12", 0);
+    for (const bool firstQueued : {true, false}) {
+        SCOPED_TRACE(firstQueued ? "queued" : "request left");
+        g_staticAircraft.clear();
+        g_staticCreateQueue.clear();
+        staticAt(5, "EZY5*", 3, kCreating);
+        staticAt(6, "EZY5*", 4, kCreating);
+        if (firstQueued) g_staticCreateQueue.push_back(CreateRequest{{}, "EZY5*", "Title", 5});
+        g_staticCreateQueue.push_back(CreateRequest{{}, "EZY5*", "Title", 6});
+        g_stands[3].occupied = true;
+        ASSERT_TRUE(lf_staticsMakeWay(g_stands[2], a));
+        ASSERT_EQ(g_staticCreateQueue.size(), 1u);
+        EXPECT_EQ(g_staticCreateQueue[0].requestId, 6);
+        gf_trafficTick();
+        ASSERT_NE(gf_staticById(6), nullptr);
+        EXPECT_FALSE(gf_staticById(6)->removeWhenCreated);
+        EXPECT_TRUE(g_stands[3].occupied);
+        EXPECT_EQ(gf_staticById(5) == nullptr, firstQueued);
+    }
 }
 
 TEST_F(StandConflictsTest, TheArrivalSearchRunsOncePerPositionAndWidthAndTheWideOneAfterANarrowMiss) {

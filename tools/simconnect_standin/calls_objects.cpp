@@ -16,6 +16,22 @@ using skt::standin::lf_enter;
 using skt::standin::lf_trace;
 using skt::standin::lf_world;
 
+namespace {
+
+// The object an AI call names by its second parameter. An unknown one gets
+// the simulator's exception, after a fault line in the trace for the calls
+// that write one ("fault <what> of unknown object <id>"): null.
+skt::standin::SimObject* lf_objectOfAiCall(SIMCONNECT_OBJECT_ID id, const char* faultWhat = nullptr) {
+    auto& w = lf_world();
+    const auto found = w.objects.find(id);
+    if (found != w.objects.end()) return &found->second;
+    if (faultWhat != nullptr) lf_trace(fmt::format("fault {} of unknown object {}", faultWhat, id));
+    skt::standin::lf_postException(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, w.lastPacketId, 2);
+    return nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 HRESULT SKT_SIMCONNECT_CALL SimConnect_RequestDataOnSimObject(HANDLE h, SIMCONNECT_DATA_REQUEST_ID RequestID,
@@ -208,14 +224,9 @@ HRESULT SKT_SIMCONNECT_CALL SimConnect_AIRemoveObject(HANDLE h, SIMCONNECT_OBJEC
                                                       SIMCONNECT_DATA_REQUEST_ID RequestID) {
     std::lock_guard lock(g_mutex);
     if (!lf_enter(h, "AIRemoveObject", fmt::format("{} {}", ObjectID, RequestID))) return E_FAIL;
-    auto& w = lf_world();
-    const auto found = w.objects.find(ObjectID);
-    if (found == w.objects.end()) {
-        lf_trace(fmt::format("fault remove of unknown object {}", ObjectID));
-        skt::standin::lf_postException(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, w.lastPacketId, 2);
-        return S_OK;
-    }
-    const skt::standin::SimObject gone = found->second;
+    const skt::standin::SimObject* object = lf_objectOfAiCall(ObjectID, "remove");
+    if (object == nullptr) return S_OK;
+    const skt::standin::SimObject gone = *object;
     skt::standin::lf_eraseObject(ObjectID);
     skt::standin::lf_postAddRemove("ObjectRemoved", gone, 1);
     return S_OK;
@@ -225,14 +236,10 @@ HRESULT SKT_SIMCONNECT_CALL SimConnect_AIReleaseControl(HANDLE h, SIMCONNECT_OBJ
                                                         SIMCONNECT_DATA_REQUEST_ID RequestID) {
     std::lock_guard lock(g_mutex);
     if (!lf_enter(h, "AIReleaseControl", fmt::format("{} {}", ObjectID, RequestID))) return E_FAIL;
-    auto& w = lf_world();
-    const auto found = w.objects.find(ObjectID);
-    if (found == w.objects.end()) {
-        skt::standin::lf_postException(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, w.lastPacketId, 2);
-        return S_OK;
-    }
-    found->second.released = true;
-    skt::standin::lf_logObject(found->second, "release");
+    skt::standin::SimObject* object = lf_objectOfAiCall(ObjectID);
+    if (object == nullptr) return S_OK;
+    object->released = true;
+    skt::standin::lf_logObject(*object, "release");
     return S_OK;
 }
 
