@@ -23,16 +23,21 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("EGLL.xml", "EGLL\r\n")
 EOF_ZIP
-  local kind file
+  local kind file status
   for kind in dbase:dbase.zip aig:AIG-regcodes.zip; do
     file=${kind#*:} kind=${kind%%:*}
+    status=0
     if [[ $tool == *.exe ]]; then
       wine "$tool" "$kind" "$(winepath -w "$skt_update_source/tools/data_archives/sample_$kind.txt")" \
-        "$(winepath -w "$downloads")\\$file" >/dev/null 2>&1
+        "$(winepath -w "$downloads")\\$file" >"$base/$kind.log" 2>&1 || status=$?
     else
-      "$tool" "$kind" "$skt_update_source/tools/data_archives/sample_$kind.txt" "$downloads/$file" >/dev/null 2>&1
+      "$tool" "$kind" "$skt_update_source/tools/data_archives/sample_$kind.txt" "$downloads/$file" >"$base/$kind.log" 2>&1 || status=$?
     fi
-    [[ -s "$downloads/$file" ]] || { echo "update server: $file not written" >&2; return 1; }
+    [[ -s "$downloads/$file" ]] || {
+      echo "update server: $file not written (exit $status); the tool said:" >&2
+      cat "$base/$kind.log" >&2
+      return 1
+    }
   done
   python3 "$skt_update_source/tests/update_server/update_server.py" --base "$base" --max-seconds "$seconds" \
     >/dev/null 2>&1 &

@@ -13,8 +13,13 @@ skt_start_xvfb() {
     SKT_XVFB_PID=$!
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   fi
-  # The first start of a new prefix takes a while; do it once, up front.
-  [[ -f "$WINEPREFIX/system.reg" ]] || wineboot -i >/dev/null 2>&1 || true
+  # The first start of a new prefix takes a while; do it once, up front, and
+  # wait until the prefix's set-up has ended: a program started while it
+  # still runs may fail to start at all on a loaded machine.
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+  fi
 }
 
 # skt_airports_database RUN: the airports database that comes with the
