@@ -128,6 +128,7 @@ protected:
         g_lastTrafficTime = 0.0;
         g_rtLinkUp = false;
         g_useRtTime = false;
+        g_simTime = 0;  // no simulator time known yet, whatever an earlier test left
         g_deadDispatchLimit = 10000;
         g_PORT_NUMBER.set(std::to_string(test::freeTcpPort()));
         gf_resetUserAircraft();
@@ -360,6 +361,9 @@ TEST_F(ServiceRunnerTest, PortInUseStopsWithASystemError) {
 TEST_F(ServiceRunnerTest, RealTrafficHandshakeThenALostLinkAndItsReturn) {
     g_rtOnThisPc = true;
     test::gf_standin("user zulu 43200 100 2026");
+    // The simulator's time is known from an earlier answer, so it goes out
+    // right after the hand-shake (an unknown time of 0 is never sent).
+    g_simTime = 1776081600;
     flightRunning();
     flightScript(1);
     stopInLoop = false;
