@@ -87,10 +87,12 @@ inline void resetTrafficState() {
     g_trafficReader.previousDatagram.clear();
     g_trafficReader.acceptedSender.reset();
     g_trafficReader.resetSender = false;
+    g_trafficReader.foreignSenderLogged = false;
     g_trafficReader.datagramCount = 0;
     g_qnhReader.previousDatagram.clear();
     g_qnhReader.acceptedSender.reset();
     g_qnhReader.resetSender = false;
+    g_qnhReader.foreignSenderLogged = false;
     g_qnh = 1013;
     g_qnhReader.lastQnh = 1013;
     // Each test counts its own limited lines.
