@@ -46,6 +46,19 @@ protected:
         }
         return 0;
     }
+    // The titles 400 random matches of a KLM B738 give, with "KLM B738 3" refused.
+    static std::set<std::string_view> randomKlmB738WithoutLivery3() {
+        g_LOG.current = false;
+        g_randomEnabled = true;
+        g_failedLiveries.push_back("KLM B738 3");
+        std::set<std::string_view> seen;
+        for (int draw = 0; draw < 400; ++draw) {
+            FlightData a = aircraft("KLM", "B738");
+            gf_matchLiveAircraft(a);
+            seen.insert(a.liveryTitle);
+        }
+        return seen;
+    }
 };
 
 TEST_F(LiveryMatchingTest, TitleAndStepOfEachCase) {
@@ -145,16 +158,7 @@ TEST_F(LiveryMatchingTest, RefusedTitleIsSkippedNotTheLivery) {
 }
 
 TEST_F(LiveryMatchingTest, RandomPicksNeverSpecialOrRefusedBelowTheRegistration) {
-    g_LOG.current = false;
-    g_randomEnabled = true;
-    g_failedLiveries.push_back("KLM B738 3");
-    std::set<std::string_view> seen;
-    for (int draw = 0; draw < 400; ++draw) {
-        FlightData a = aircraft("KLM", "B738");
-        gf_matchLiveAircraft(a);
-        seen.insert(a.liveryTitle);
-    }
-    EXPECT_EQ(seen, (std::set<std::string_view>{"KLM B738 1", "KLM B738 2"}));
+    EXPECT_EQ(randomKlmB738WithoutLivery3(), (std::set<std::string_view>{"KLM B738 1", "KLM B738 2"}));
 }
 
 // A list of mostly special liveries: five picks often miss, and the pick
@@ -205,16 +209,7 @@ TEST_F(LiveryMatchingTest, RandomPicksNeverRefusedWhenNoSpecialLiveryExists) {
     serveAig(std::nullopt);
     process(installed());
     ASSERT_TRUE(g_specialLiveries.empty());
-    g_LOG.current = false;
-    g_randomEnabled = true;
-    g_failedLiveries.push_back("KLM B738 3");
-    std::set<std::string_view> seen;
-    for (int draw = 0; draw < 400; ++draw) {
-        FlightData a = aircraft("KLM", "B738");
-        gf_matchLiveAircraft(a);
-        seen.insert(a.liveryTitle);
-    }
-    EXPECT_EQ(seen, (std::set<std::string_view>{"KLM B738 1", "KLM B738 2", "KLM B738 special"}));
+    EXPECT_EQ(randomKlmB738WithoutLivery3(), (std::set<std::string_view>{"KLM B738 1", "KLM B738 2", "KLM B738 special"}));
 }
 
 TEST_F(LiveryMatchingTest, SummaryText) {

@@ -205,16 +205,17 @@ ERROR_LINE = re.compile(r"\bError\b|\berror\b|exception|Exception|failed|not sav
 
 # ---- Checks ---------------------------------------------------------------------
 
-def sent_positions(work, flight_id):
+def sent_lines(work, flight_id):
+    """The lines the peer sent for the flight, in order (none without the file)."""
     path = os.path.join(work, "sent.jsonl")
-    points = []
-    if os.path.isfile(path):
-        with open(path, encoding="utf-8") as f:
-            for raw in f:
-                e = json.loads(raw)
-                if e["id"] == flight_id:
-                    points.append((e["data_time"], e["lat"], e["lon"]))
-    return points
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [e for e in map(json.loads, f) if e["id"] == flight_id]
+
+
+def sent_positions(work, flight_id):
+    return [(e["data_time"], e["lat"], e["lon"]) for e in sent_lines(work, flight_id)]
 
 
 def interpolate(points, t):
@@ -231,15 +232,7 @@ ALTITUDE_TOLERANCE_FT = 60.0
 
 
 def sent_altitudes(work, flight_id):
-    path = os.path.join(work, "sent.jsonl")
-    points = []
-    if os.path.isfile(path):
-        with open(path, encoding="utf-8") as f:
-            for raw in f:
-                e = json.loads(raw)
-                if e["id"] == flight_id:
-                    points.append((e["data_time"], float(e["alt"])))
-    return points
+    return [(e["data_time"], float(e["alt"])) for e in sent_lines(work, flight_id)]
 
 
 def line_altitude(points, t):
